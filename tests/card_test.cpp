@@ -1,0 +1,96 @@
+#include "card.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include "hand_notation.h"
+
+namespace {
+
+int deck_index(const Card& c) {
+    return static_cast<int>(std::find(card.begin(), card.end(), c) - card.begin());
+}
+
+TEST(Deck, HoldsEachCardOnceSuitBySuitAceFirst) {
+    std::set<std::pair<char, int>> seen;
+    for (const Card& c : card) seen.insert({c.mark, c.number});
+    EXPECT_EQ(seen.size(), 52u);
+
+    EXPECT_EQ(card[0], (Card{'S', 1}));
+    EXPECT_EQ(card[12], (Card{'S', 13}));
+    EXPECT_EQ(card[13], (Card{'H', 1}));
+    EXPECT_EQ(card[26], (Card{'C', 1}));
+    EXPECT_EQ(card[39], (Card{'D', 1}));
+    EXPECT_EQ(card[51], (Card{'D', 13}));
+    for (std::size_t i = 0; i < card.size(); ++i) {
+        EXPECT_EQ(card[i].mark, "SHCD"[i / 13]) << i;
+        EXPECT_EQ(card[i].number, static_cast<int>(i % 13) + 1) << i;
+    }
+}
+
+TEST(Deal, FiveDifferentCardsEveryCardInEveryPositionEvenly) {
+    Engine engine(20261215);
+    constexpr int kDeals = 52000;
+    std::array<std::array<int, 52>, kHandSize> seen{};
+    for (int n = 0; n < kDeals; ++n) {
+        const Hand hand = deal(engine);
+        ASSERT_EQ(hand.size(), 5u);
+        for (int i = 0; i < kHandSize; ++i) {
+            for (int j = i + 1; j < kHandSize; ++j) ASSERT_NE(hand[i], hand[j]) << "deal " << n;
+            const int index = deck_index(hand[i]);
+            ASSERT_LT(index, 52) << "not a card of the deck";
+            ++seen[i][index];
+        }
+    }
+    // 1,000 expected per cell, standard deviation about 31: a biased pick is far outside this.
+    for (int position = 0; position < kHandSize; ++position)
+        for (int index = 0; index < 52; ++index) {
+            EXPECT_GT(seen[position][index], 850) << ::testing::PrintToString(card[index]) << " at " << position;
+            EXPECT_LT(seen[position][index], 1150) << ::testing::PrintToString(card[index]) << " at " << position;
+        }
+}
+
+TEST(Deal, DiffersFromRunToRunAndBetweenSeeds) {
+    Engine a(1), b(2);
+    EXPECT_NE(deal(a), deal(b));
+    // The program's own engine is seeded from the system, so two deals in a row almost never match.
+    EXPECT_NE(deal(process_engine()), deal(process_engine()));
+}
+
+TEST(Draw, ReachesEveryCardAndMayRepeatOneInTheHand) {
+    Engine engine(7);
+    const Hand hand = deal(engine);
+    std::array<int, 52> seen{};
+    bool repeated = false;
+    for (int n = 0; n < 52000; ++n) {
+        const Card c = draw(engine);
+        ++seen[deck_index(c)];
+        repeated |= std::find(hand.begin(), hand.end(), c) != hand.end();
+    }
+    EXPECT_TRUE(repeated);
+    for (int index = 0; index < 52; ++index) {
+        EXPECT_GT(seen[index], 850) << ::testing::PrintToString(card[index]);
+        EXPECT_LT(seen[index], 1150) << ::testing::PrintToString(card[index]);
+    }
+}
+
+TEST(ImagePath, RankInDecimalWithoutPadding) {
+    const std::pair<Card, const char*> cases[] = {
+        {{'S', 1}, "card/S1.bmp"},   {{'H', 9}, "card/H9.bmp"},   {{'H', 10}, "card/H10.bmp"},
+        {{'C', 11}, "card/C11.bmp"}, {{'D', 13}, "card/D13.bmp"}, {{'S', 13}, "card/S13.bmp"},
+    };
+    for (const auto& [c, path] : cases) EXPECT_EQ(face_image_path(c), path);
+    EXPECT_EQ(cover_image_path(), "card/cover.bmp");
+}
+
+TEST(TraceLine, BracketedMarksAndNumbersInPositionOrder) {
+    EXPECT_EQ(to_string(hand_of("S1 H10 C5 D13 S7")),
+              "[['S', 1], ['H', 10], ['C', 5], ['D', 13], ['S', 7]]");
+    EXPECT_EQ(to_string(hand_of("D2 D2 D2 D2 D2")),
+              "[['D', 2], ['D', 2], ['D', 2], ['D', 2], ['D', 2]]");
+}
+
+}  // namespace
