@@ -58,7 +58,7 @@ constexpr NameTable make_table() {
 constexpr NameTable kTable = make_table();
 
 constexpr std::array<std::string_view, kNone + 1> kNames = {
-    message_list[0], message_list[1], message_list[2], message_list[3], message_list[4],
+    message_list[0], message_list[1], message_list[2], message_list[3],    message_list[4],
     message_list[5], message_list[6], message_list[7], std::string_view{},
 };
 

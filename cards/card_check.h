@@ -8,8 +8,14 @@
 
 // The hand names shown to the player, best first.
 inline constexpr std::array<std::string_view, 8> message_list = {
-    "Loyal straight flash", "straight flash", "straight", "flash",
-    "fullhouse",            "4 cards",        "3 cards",  "2 pair",
+    "Loyal straight flash",
+    "straight flash",
+    "straight",
+    "flash",
+    "fullhouse",
+    "4 cards",
+    "3 cards",
+    "2 pair",
 };
 
 class CardCheck {

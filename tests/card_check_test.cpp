@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <map>
 #include <string>
 
@@ -64,13 +64,12 @@ TEST_P(Named, AsThePlayerExpects) {
     EXPECT_EQ(hand, before) << "the hand was changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Hands, Named, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Hands, Named, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
 
 TEST(CardCheck, CardOrderNeverMatters) {
     for (const Case& c : kCases) {
@@ -105,9 +104,15 @@ TEST(CardCheck, EveryHandOfFiveDifferentCardsCountsAsInPoker) {
                         ++count[check.card_check(hand)];
                     }
     const std::map<std::string_view, int> poker = {
-        {"Loyal straight flash", 4}, {"straight flash", 36}, {"straight", 10200},
-        {"flash", 5108},             {"fullhouse", 3744},    {"4 cards", 624},
-        {"3 cards", 54912},          {"2 pair", 123552},     {"", 2400780},
+        {"Loyal straight flash", 4},
+        {"straight flash", 36},
+        {"straight", 10200},
+        {"flash", 5108},
+        {"fullhouse", 3744},
+        {"4 cards", 624},
+        {"3 cards", 54912},
+        {"2 pair", 123552},
+        {"", 2400780},
     };
     EXPECT_EQ(count, poker);
 }

@@ -16,7 +16,8 @@ int deck_index(const Card& c) {
 
 TEST(Deck, HoldsEachCardOnceSuitBySuitAceFirst) {
     std::set<std::pair<char, int>> seen;
-    for (const Card& c : card) seen.insert({c.mark, c.number});
+    for (const Card& c : card)
+        seen.insert({c.mark, c.number});
     EXPECT_EQ(seen.size(), 52u);
 
     EXPECT_EQ(card[0], (Card{'S', 1}));
@@ -39,7 +40,8 @@ TEST(Deal, FiveDifferentCardsEveryCardInEveryPositionEvenly) {
         const Hand hand = deal(engine);
         ASSERT_EQ(hand.size(), 5u);
         for (int i = 0; i < kHandSize; ++i) {
-            for (int j = i + 1; j < kHandSize; ++j) ASSERT_NE(hand[i], hand[j]) << "deal " << n;
+            for (int j = i + 1; j < kHandSize; ++j)
+                ASSERT_NE(hand[i], hand[j]) << "deal " << n;
             const int index = deck_index(hand[i]);
             ASSERT_LT(index, 52) << "not a card of the deck";
             ++seen[i][index];
@@ -48,8 +50,10 @@ TEST(Deal, FiveDifferentCardsEveryCardInEveryPositionEvenly) {
     // 1,000 expected per cell, standard deviation about 31: a biased pick is far outside this.
     for (int position = 0; position < kHandSize; ++position)
         for (int index = 0; index < 52; ++index) {
-            EXPECT_GT(seen[position][index], 850) << ::testing::PrintToString(card[index]) << " at " << position;
-            EXPECT_LT(seen[position][index], 1150) << ::testing::PrintToString(card[index]) << " at " << position;
+            EXPECT_GT(seen[position][index], 850)
+                << ::testing::PrintToString(card[index]) << " at " << position;
+            EXPECT_LT(seen[position][index], 1150)
+                << ::testing::PrintToString(card[index]) << " at " << position;
         }
 }
 
@@ -82,7 +86,8 @@ TEST(ImagePath, RankInDecimalWithoutPadding) {
         {{'S', 1}, "card/S1.bmp"},   {{'H', 9}, "card/H9.bmp"},   {{'H', 10}, "card/H10.bmp"},
         {{'C', 11}, "card/C11.bmp"}, {{'D', 13}, "card/D13.bmp"}, {{'S', 13}, "card/S13.bmp"},
     };
-    for (const auto& [c, path] : cases) EXPECT_EQ(face_image_path(c), path);
+    for (const auto& [c, path] : cases)
+        EXPECT_EQ(face_image_path(c), path);
     EXPECT_EQ(cover_image_path(), "card/cover.bmp");
 }
 
