@@ -17,4 +17,4 @@ need_packages() {
 }
 
 # What every build needs.
-BUILD_PACKAGES=(g++ cmake make libgtest-dev)
+BUILD_PACKAGES=(g++ cmake make libgtest-dev qtbase5-dev)

@@ -1,0 +1,28 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <csignal>
+
+#include "main_window.h"
+
+namespace {
+// The trace line must never take the game down: a reader that has gone away turns into a failed
+// write instead of SIGPIPE, and a closed standard descriptor is parked on /dev/null so that no file
+// or socket Qt opens later can take its number and receive the trace.
+void guard_standard_streams() {
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1) {
+            ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        }
+    }
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    guard_standard_streams();
+    QApplication app(argc, argv);
+    Main window;
+    return app.exec();
+}

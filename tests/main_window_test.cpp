@@ -1,0 +1,330 @@
+#include <fcntl.h>
+
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QtTest>
+#include <memory>
+
+#include "hand_notation.h"
+#include "window_fixture.h"
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+Hand shown_hand(const TestMain& w) {
+    Hand hand;
+    for (QLabel* label : w.card_labels()) {
+        const Shown s = shown_by(label);
+        if (s.face) hand.push_back(*s.face);
+    }
+    return hand;
+}
+
+std::array<bool, kHandSize> ticked(const TestMain& w) {
+    std::array<bool, kHandSize> boxes{};
+    for (int i = 0; i < kHandSize; ++i)
+        boxes[i] = w.check_boxes()[i]->isChecked();
+    return boxes;
+}
+
+// A click that waits in the event queue, as one made while the window is blocked would.
+void post_click(QWidget* widget) {
+    const QPoint centre = widget->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            widget, new QMouseEvent(type, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+}
+
+constexpr std::array<bool, kHandSize> kNoneTicked{};
+const char* const kHighlight = "font: 20pt Cambria; background-color:#CCFFFF";
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TestMain> w_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        write_card_folder(dir_.path());
+    }
+    void init() {
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        w_ = std::make_unique<TestMain>();
+    }
+    void cleanup() { w_.reset(); }
+
+    void startsWithCoversAndEverythingClear() {
+        TestMain& w = *w_;
+        QCOMPARE(w.windowTitle(), QString("Vantresk"));
+        QCOMPARE(w.programTitle->text(), QString("Vantresk"));
+        QCOMPARE(w.programTitle->styleSheet(), QString("font: 30pt Cambria"));
+        QCOMPARE(w.styleSheet(), QString("background-color:white"));
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.isMaximized());
+        QVERIFY(w.menuWidget() == nullptr);
+        QVERIFY(w.findChildren<QStatusBar*>().isEmpty());
+        QVERIFY(w.findChildren<QToolBar*>().isEmpty());
+        QVERIFY(w.data.empty());
+        QCOMPARE(w.check_box_list, kNoneTicked);
+        for (QLabel* label : w.card_labels())
+            QVERIFY(shown_by(label).cover);
+        for (QCheckBox* box : w.check_boxes()) {
+            QCOMPARE(box->text(), QString("change"));
+            QVERIFY(!box->isChecked());
+            QVERIFY(!box->isTristate());
+        }
+        QCOMPARE(w.messageShow->toPlainText(), QString());
+        QCOMPARE(w.messageShow->styleSheet(), QString("font: 10pt"));
+        QVERIFY(!w.messageShow->isReadOnly());
+    }
+
+    void buttonsAndMessageSitInTheirGridPlaces() {
+        TestMain& w = *w_;
+        auto* grid = qobject_cast<QGridLayout*>(
+            w.messageShow->parentWidget()->layout()->itemAt(3)->layout());
+        QVERIFY(grid != nullptr);
+        QCOMPARE(grid->contentsMargins(), QMargins(0, 0, 0, 20));
+        struct Place {
+            QWidget* widget;
+            int row, column, rows, columns;
+            const char* style;
+        };
+        const Place places[] = {
+            {w.button("card change"), 0, 0, 1, 1, "background-color:lightgreen"},
+            {w.button("New Game"), 2, 0, 1, 1, "background-color:lightblue"},
+            {w.messageShow, 0, 1, 3, 3, "font: 10pt"},
+        };
+        for (const Place& p : places) {
+            QVERIFY(p.widget != nullptr);
+            int row, column, rows, columns;
+            grid->getItemPosition(grid->indexOf(p.widget), &row, &column, &rows, &columns);
+            QCOMPARE(QList<int>({row, column, rows, columns}),
+                     QList<int>({p.row, p.column, p.rows, p.columns}));
+            QCOMPARE(p.widget->styleSheet(), QString(p.style));
+        }
+        QVERIFY(grid->itemAtPosition(1, 0) == nullptr);
+    }
+
+    void newGameShowsFiveDifferentCardsAndEmptiesTheMessage() {
+        TestMain& w = *w_;
+        Hand previous;
+        for (int round = 0; round < 2; ++round) {
+            w.messageShow->setPlainText("2 pair");
+            QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+            QCOMPARE(w.data.size(), std::size_t(kHandSize));
+            QCOMPARE(shown_hand(w), w.data);
+            for (int i = 0; i < kHandSize; ++i)
+                for (int j = i + 1; j < kHandSize; ++j)
+                    QVERIFY(w.data[i] != w.data[j]);
+            QCOMPARE(w.messageShow->toPlainText(), QString());
+            QVERIFY(w.data != previous);
+            previous = w.data;
+        }
+        QCOMPARE(w.pauses, 0);
+    }
+
+    void newGameLeavesBoxesAndHighlightAlone() {
+        TestMain& w = *w_;
+        QTest::mouseClick(w.check_boxes()[2], Qt::LeftButton);
+        w.congratulation();
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        QVERIFY(w.check_boxes()[2]->isChecked());
+        QCOMPARE(w.check_box_list, (std::array<bool, kHandSize>{false, false, true, false, false}));
+        QCOMPARE(w.messageShow->styleSheet(), QString(kHighlight));
+    }
+
+    void boxesSetTheirOwnFlag() {
+        TestMain& w = *w_;
+        for (int i = 0; i < kHandSize; ++i) {
+            QTest::mouseClick(w.check_boxes()[i], Qt::LeftButton);
+            std::array<bool, kHandSize> expected{};
+            expected[i] = true;
+            QCOMPARE(w.check_box_list, expected);
+            QTest::mouseClick(w.check_boxes()[i], Qt::LeftButton);
+            QCOMPARE(w.check_box_list, kNoneTicked);
+        }
+    }
+
+    void cardChangeBeforeAnyDealDoesNothing() {
+        TestMain& w = *w_;
+        QTest::mouseClick(w.check_boxes()[0], Qt::LeftButton);
+        CapturedStdout out;
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QCOMPARE(out.text(), std::string());
+        QCOMPARE(w.pauses, 0);
+        QVERIFY(w.data.empty());
+        QCOMPARE(w.messageShow->styleSheet(), QString("font: 10pt"));
+        QVERIFY(w.check_boxes()[0]->isChecked());
+        for (QLabel* label : w.card_labels())
+            QVERIFY(shown_by(label).cover);
+    }
+
+    void cardChangeReplacesOnlyTickedCards() {
+        TestMain& w = *w_;
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        bool second_changed = false, fourth_changed = false;
+        for (int round = 0; round < 20; ++round) {
+            const Hand before = w.data;
+            QTest::mouseClick(w.check_boxes()[1], Qt::LeftButton);
+            QTest::mouseClick(w.check_boxes()[3], Qt::LeftButton);
+            CapturedStdout out;
+            QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+            const std::string line = out.text();
+
+            QCOMPARE(w.data[0], before[0]);
+            QCOMPARE(w.data[2], before[2]);
+            QCOMPARE(w.data[4], before[4]);
+            second_changed |= w.data[1] != before[1];
+            fourth_changed |= w.data[3] != before[3];
+            QCOMPARE(shown_hand(w), w.data);
+            QCOMPARE(ticked(w), kNoneTicked);
+            QCOMPARE(w.check_box_list, kNoneTicked);
+            QCOMPARE(line, to_string(w.data) + "\n");
+            QCOMPARE(QString::fromStdString(std::string(CardCheck().card_check(w.data))),
+                     w.messageShow->toPlainText());
+        }
+        QVERIFY(second_changed && fourth_changed);
+        QCOMPARE(w.pauses, 20);
+    }
+
+    void messageBoxLooks_data() {
+        QTest::addColumn<std::string>("hand");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("named hand") << std::string("S2 S4 S6 S8 S13") << "flash" << kHighlight;
+        QTest::newRow("one pair") << std::string("S3 H3 C8 D10 S12") << ""
+                                  << "background-color:white";
+        QTest::newRow("nothing") << std::string("S2 H5 C7 D9 S12") << ""
+                                 << "background-color:white";
+    }
+    void messageBoxLooks() {
+        QFETCH(std::string, hand);
+        QFETCH(QString, name);
+        QFETCH(QString, style);
+        TestMain& w = *w_;
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        w.congratulation();  // left from an earlier named hand
+        w.data = hand_of(hand);
+        CapturedStdout out;
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QCOMPARE(w.data, hand_of(hand));
+        QCOMPARE(out.text(), to_string(w.data) + "\n");
+        QCOMPARE(w.messageShow->toPlainText(), name);
+        QCOMPARE(w.messageShow->styleSheet(), style);
+
+        // New Game empties the text and keeps the look until the next card change.
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        QCOMPARE(w.messageShow->toPlainText(), QString());
+        QCOMPARE(w.messageShow->styleSheet(), style);
+    }
+
+    void aDealtHandIsNamedOnlyAfterACardChange() {
+        TestMain& w = *w_;
+        // Deal until the hand makes something, then change nothing.
+        for (int n = 0; n < 10000 && CardCheck().card_check(w.data).empty(); ++n)
+            QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        const Hand dealt = w.data;
+        QCOMPARE(w.messageShow->toPlainText(), QString());
+        CapturedStdout out;
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QCOMPARE(w.data, dealt);
+        QVERIFY(!w.messageShow->toPlainText().isEmpty());
+        QCOMPARE(out.text(), to_string(dealt) + "\n");
+    }
+
+    void theRealPauseShowsNothingBeforeItEnds() {
+        TestMain& w = *w_;
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        w.messageShow->setPlainText("typed by the player");
+        QTest::mouseClick(w.check_boxes()[0], Qt::LeftButton);
+        QTest::mouseClick(w.check_boxes()[4], Qt::LeftButton);
+        const Hand shown_at_click = shown_hand(w);
+
+        QElapsedTimer timer;
+        qint64 waited = 0;
+        bool unchanged = false;
+        w.real_pause = true;
+        w.before_pause = [&] { timer.start(); };
+        w.after_pause = [&] {
+            waited = timer.elapsed();
+            unchanged = shown_hand(w) == shown_at_click &&
+                        w.messageShow->toPlainText() == "typed by the player" &&
+                        ticked(w) == std::array<bool, kHandSize>{true, false, false, false, true};
+        };
+        CapturedStdout out;
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+        QVERIFY(unchanged);
+        QCOMPARE(shown_hand(w), w.data);
+        QCOMPARE(ticked(w), kNoneTicked);
+        QCOMPARE(out.text(), to_string(w.data) + "\n");
+    }
+
+    void clicksDuringThePauseRunAfterItInOrder() {
+        TestMain& w = *w_;
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        QTest::mouseClick(w.check_boxes()[2], Qt::LeftButton);
+        CapturedStdout out;
+        w.before_pause = [&] {
+            if (w.pauses == 1) post_click(w.button("card change"));
+        };
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QCOMPARE(w.pauses, 1);
+        QTRY_COMPARE(w.pauses, 2);
+        const std::string line = to_string(w.data) + "\n";
+        QCOMPARE(out.text(), line + line);
+    }
+
+    void withoutACardFolderPositionsAreEmptyAndPlayGoesOn() {
+        QTemporaryDir empty;
+        QVERIFY(QDir::setCurrent(empty.path()));
+        TestMain w;
+        for (QLabel* label : w.card_labels())
+            QVERIFY(shown_by(label).empty);
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        QCOMPARE(w.data.size(), std::size_t(kHandSize));
+        for (QLabel* label : w.card_labels())
+            QVERIFY(shown_by(label).empty);
+        CapturedStdout out;
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QCOMPARE(out.text(), to_string(w.data) + "\n");
+    }
+
+    void aClosedOrFullStandardOutputDropsTheLine_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("closed") << QString();
+        QTest::newRow("full") << QString("/dev/full");
+    }
+    void aClosedOrFullStandardOutputDropsTheLine() {
+        QFETCH(QString, target);
+        TestMain& w = *w_;
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        const int saved = ::dup(STDOUT_FILENO);
+        if (target.isEmpty()) {
+            ::close(STDOUT_FILENO);
+        } else {
+            const int fd = ::open(target.toLocal8Bit().constData(), O_WRONLY);
+            ::dup2(fd, STDOUT_FILENO);
+            ::close(fd);
+        }
+        for (int n = 0; n < 3; ++n) {
+            QTest::mouseClick(w.check_boxes()[n], Qt::LeftButton);
+            QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        }
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        QCOMPARE(w.pauses, 3);
+        QCOMPARE(shown_hand(w), w.data);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,118 @@
+// Helpers for driving the window in-process: a card folder whose pictures tell the cards apart, a
+// window whose pause a test controls, and a capture of standard output.
+#pragma once
+
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "card.h"
+#include "main_window.h"
+
+// A colour of its own for each of the 52 faces and the back.
+inline QColor colour_of(int index) { return QColor::fromHsv(index * 6, 200, 100 + index % 3 * 70); }
+inline constexpr int kCoverIndex = 52;
+
+// Writes a tiny one-colour picture per card into <dir>/card.
+inline void write_card_folder(const QString& dir) {
+    QDir(dir).mkpath("card");
+    auto write = [&](int index, const std::string& path) {
+        QImage image(4, 6, QImage::Format_RGB32);
+        image.fill(colour_of(index));
+        image.save(dir + "/" + QString::fromStdString(path), "BMP");
+    };
+    for (int i = 0; i < 52; ++i)
+        write(i, face_image_path(card[i]));
+    write(kCoverIndex, cover_image_path());
+}
+
+// What a position shows: a card of the deck, the back, or nothing.
+struct Shown {
+    std::optional<Card> face;
+    bool cover = false;
+    bool empty = false;
+    friend bool operator==(const Shown& a, const Shown& b) {
+        return a.face == b.face && a.cover == b.cover && a.empty == b.empty;
+    }
+};
+
+inline Shown shown_by(const QLabel* label) {
+    const QPixmap pixmap = label->pixmap(Qt::ReturnByValue);
+    if (pixmap.isNull()) return {std::nullopt, false, true};
+    const QColor colour = pixmap.toImage().pixelColor(0, 0);
+    for (int i = 0; i <= kCoverIndex; ++i)
+        if (colour_of(i).rgb() == colour.rgb())
+            return i == kCoverIndex ? Shown{std::nullopt, true, false}
+                                    : Shown{card[i], false, false};
+    return {};
+}
+
+// The window with its insides open to the test and a pause the test decides on.
+class TestMain : public Main {
+public:
+    using Main::card_labels;
+    using Main::check_box_list;
+    using Main::check_boxes;
+    using Main::congratulation;
+    using Main::data;
+    using Main::messageShow;
+    using Main::programTitle;
+
+    int pauses = 0;
+    bool real_pause = false;
+    std::function<void()> before_pause;
+    std::function<void()> after_pause;
+
+    QPushButton* button(const QString& text) const {
+        for (QPushButton* b : findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+
+protected:
+    void pause() override {
+        ++pauses;
+        if (before_pause) before_pause();
+        if (real_pause) Main::pause();
+        if (after_pause) after_pause();
+    }
+};
+
+// Sends what is written to standard output into a file for the life of the object.
+class CapturedStdout {
+public:
+    CapturedStdout() : saved_(::dup(STDOUT_FILENO)) {
+        file_.open();
+        ::dup2(file_.handle(), STDOUT_FILENO);
+    }
+    ~CapturedStdout() { restore(); }
+    // Everything written so far; output goes back to where it was.
+    std::string text() {
+        restore();
+        QFile in(file_.fileName());
+        in.open(QIODevice::ReadOnly);
+        return in.readAll().toStdString();
+    }
+
+private:
+    void restore() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDOUT_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    QTemporaryFile file_;
+    int saved_;
+};
