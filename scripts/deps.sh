@@ -18,3 +18,6 @@ need_packages() {
 
 # What every build needs.
 BUILD_PACKAGES=(g++ cmake make libgtest-dev qtbase5-dev)
+
+# What starting the game needs beyond the build.
+RUN_PACKAGES=()

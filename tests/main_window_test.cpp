@@ -68,6 +68,8 @@ private slots:
         QCOMPARE(w.programTitle->styleSheet(), QString("font: 30pt Cambria"));
         QCOMPARE(w.styleSheet(), QString("background-color:white"));
         QVERIFY(w.isVisible());
+        QCOMPARE(w.geometry().topLeft(), QPoint(500, 100));
+        QVERIFY(w.width() >= 330 && w.height() >= 200);
         QVERIFY(!w.isMaximized());
         QVERIFY(w.menuWidget() == nullptr);
         QVERIFY(w.findChildren<QStatusBar*>().isEmpty());
