@@ -148,6 +148,24 @@ TEST_F(RenderedDeck, IndexColourMatchesTheSuit) {
     }
 }
 
+// Catches indices drawn without fonts (as blocks) and rank mix-ups that repeat a rank: within a
+// suit, no two cards have the same index.
+TEST_F(RenderedDeck, IndexNamesTheRank) {
+    ASSERT_EQ(exit_code_, 0) << err_.toStdString();
+    const QRect index(2, 2, 10, 14);
+    for (const char* mark : {"S", "H", "C", "D"}) {
+        std::vector<QImage> indices;
+        for (int number = 1; number <= 13; ++number) {
+            indices.push_back(load(QString("%1%2.bmp").arg(mark).arg(number)).copy(index));
+        }
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            for (std::size_t j = i + 1; j < indices.size(); ++j) {
+                EXPECT_NE(indices[i], indices[j]) << mark << i + 1 << " and " << mark << j + 1;
+            }
+        }
+    }
+}
+
 struct BrokenDeck {
     const char* what;
     const char* file_name;

@@ -102,12 +102,12 @@ bool has_one_colour(const QImage& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Nothing is ever shown, so no display is needed (builds run headless).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    // Nothing is ever shown, so no display is wanted, whatever the environment says. "minimal"
+    // rather than "offscreen": the latter leaks its screen, which fails sanitizer builds. Fonts
+    // must be asked for, as the card indices are text.
+    qputenv("QT_QPA_PLATFORM", "minimal:enable_fonts");
     qInstallMessageHandler(keep_first_message);
-    QGuiApplication app(argc, argv);  // the deck's card indices are text, which needs fonts
+    QGuiApplication app(argc, argv);
 
     const QStringList args = QGuiApplication::arguments();
     if (args.size() != 3) {
