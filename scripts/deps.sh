@@ -17,7 +17,11 @@ need_packages() {
 }
 
 # What every build needs.
-BUILD_PACKAGES=(g++ cmake make libgtest-dev qtbase5-dev)
+BUILD_PACKAGES=(g++ cmake make libgtest-dev)
+
+# The card pictures: Qt renders them at build time from the SVG deck in gnome-cards-data, whose
+# card indices are set in DejaVu Serif; desktop-file-utils checks the menu entry.
+BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev gnome-cards-data fonts-dejavu-core desktop-file-utils)
 
 # What starting the game needs beyond the build.
 RUN_PACKAGES=()
