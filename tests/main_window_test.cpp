@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QtTest>
@@ -88,6 +89,22 @@ QByteArray bmp_claiming(qint32 width, qint32 height) {
 std::string short_name(const Card& c) { return c.mark + std::to_string(c.number); }
 
 void remove_file(const QString& path) { QVERIFY(QFile::remove(path)); }
+
+// A trace line as the player reads it: "[['S', 1], ['H', 10], ['C', 5], ['D', 13], ['S', 7]]".
+bool well_formed(const std::string& line) {
+    static const QRegularExpression trace(QRegularExpression::anchoredPattern(
+        R"(\[(\['[SHCD]', (1[0-3]|[1-9])\], ){4}\['[SHCD]', (1[0-3]|[1-9])\]\])"));
+    return trace.match(QString::fromStdString(line)).hasMatch();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
 
 }  // namespace
 
@@ -463,6 +480,66 @@ private slots:
 
         QCOMPARE(out.text(), lines);
         QCOMPARE(w.pauses, 2);
+    }
+
+    // Every set of boxes in turn, ten thousand times with no pause: each change is traced, in
+    // order and well formed, and only ticked cards change. The sanitizer build also finds any leak
+    // per change.
+    void aLongSessionTracesEveryChange() {
+        TestMain& w = *w_;
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        constexpr int kChanges = 10000;
+        QPushButton* change = w.button("card change");
+        std::vector<std::string> expected;
+        CapturedStdout out;
+        for (int n = 0; n < kChanges; ++n) {
+            const Hand before = w.data;
+            const int ticks = n % (1 << kHandSize);
+            for (int i = 0; i < kHandSize; ++i)
+                w.check_boxes()[i]->setChecked(ticks >> i & 1);
+            change->click();
+            for (int i = 0; i < kHandSize; ++i)
+                QVERIFY2(ticks >> i & 1 || w.data[i] == before[i], qPrintable(QString::number(n)));
+            expected.push_back(to_string(w.data));
+        }
+        const std::vector<std::string> lines = lines_of(out.text());
+        QCOMPARE(lines.size(), expected.size());
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            const QString where = QString("line %1: %2").arg(n).arg(lines[n].c_str());
+            QVERIFY2(well_formed(lines[n]), qPrintable(where));
+            QVERIFY2(lines[n] == expected[n], qPrintable(where));
+        }
+        QCOMPARE(w.pauses, kChanges);
+    }
+
+    // Twenty ticks and clicks made while the first change waits are twenty further changes, each
+    // of its own ticked card, in order, none lost.
+    void aClickStormDuringOnePauseLosesNoChange() {
+        TestMain& w = *w_;
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        constexpr int kStorm = 20;
+        std::vector<Hand> hands;  // after each change
+        w.before_pause = [&] {
+            if (w.pauses > 1) return;
+            for (int n = 0; n < kStorm; ++n) {
+                post_click(w.check_boxes()[n % kHandSize]);
+                post_click(w.button("card change"));
+            }
+        };
+        w.after_pause = [&] { hands.push_back(w.data); };
+        CapturedStdout out;
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QTRY_COMPARE(w.pauses, 1 + kStorm);
+        QCOMPARE(int(hands.size()), 1 + kStorm);
+
+        std::string expected;
+        for (std::size_t n = 0; n < hands.size(); ++n) {
+            expected += to_string(hands[n]) + "\n";
+            for (int i = 0; n > 0 && i < kHandSize; ++i)
+                if (i != int(n - 1) % kHandSize) QCOMPARE(hands[n][i], hands[n - 1][i]);
+        }
+        QCOMPARE(out.text(), expected);
+        QVERIFY(hands.front() != hands.back());
     }
 
     void aClosedOrFullStandardOutputDropsTheLine_data() {
