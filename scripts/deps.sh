@@ -18,3 +18,7 @@ need_packages() {
 
 # What every build needs.
 BUILD_PACKAGES=(g++ cmake make libgtest-dev qtbase5-dev)
+
+# What the end-to-end test of the real program needs: a virtual display, a window manager to send
+# close requests, and tools to click and close.
+DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl)
