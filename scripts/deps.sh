@@ -25,3 +25,7 @@ BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev gnome-cards-data fonts-dejavu-core d
 
 # What starting the game needs beyond the build.
 RUN_PACKAGES=()
+
+# What the end-to-end test of the real program needs: a virtual display, a window manager to send
+# close requests, and tools to click and close.
+DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl)

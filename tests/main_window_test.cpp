@@ -1,8 +1,12 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QtTest>
@@ -11,7 +15,18 @@
 #include "hand_notation.h"
 #include "window_fixture.h"
 
+namespace {
+
+// Turns one part of a good card folder in `dir` into something hostile.
+using Spoil = void (*)(const QString& dir);
+// What a position holding the spoilt card shows.
+enum class Looks { Face, Nothing };
+
+}  // namespace
+
 Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(Spoil)
+Q_DECLARE_METATYPE(Looks)
 
 namespace {
 
@@ -40,7 +55,56 @@ void post_click(QWidget* widget) {
 }
 
 constexpr std::array<bool, kHandSize> kNoneTicked{};
+
 const char* const kHighlight = "font: 20pt Cambria; background-color:#CCFFFF";
+
+// The card whose picture the hostile cases spoil, and a hand that holds it in the middle.
+constexpr Card kSpoilt = card[0];
+const char* const kHandWithSpoilt = "H2 C3 S1 D4 S5";
+
+QString spoilt_path(const QString& dir) {
+    return dir + "/" + QString::fromStdString(face_image_path(kSpoilt));
+}
+
+void write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A BMP header that claims `width` x `height` 24-bit pixels, followed by only a few bytes of them.
+QByteArray bmp_claiming(qint32 width, qint32 height) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 pixels_at = 14 + 40;
+    out.writeRawData("BM", 2);
+    out << quint32(pixels_at + 64) << quint32(0) << pixels_at;
+    out << quint32(40) << width << height << quint16(1) << quint16(24) << quint32(0) << quint32(0)
+        << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+    bytes.append(64, '\x7f');
+    return bytes;
+}
+
+std::string short_name(const Card& c) { return c.mark + std::to_string(c.number); }
+
+void remove_file(const QString& path) { QVERIFY(QFile::remove(path)); }
+
+// A trace line as the player reads it: "[['S', 1], ['H', 10], ['C', 5], ['D', 13], ['S', 7]]".
+bool well_formed(const std::string& line) {
+    static const QRegularExpression trace(QRegularExpression::anchoredPattern(
+        R"(\[(\['[SHCD]', (1[0-3]|[1-9])\], ){4}\['[SHCD]', (1[0-3]|[1-9])\]\])"));
+    return trace.match(QString::fromStdString(line)).hasMatch();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
 
 }  // namespace
 
@@ -298,6 +362,186 @@ private slots:
         CapturedStdout out;
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QCOMPARE(out.text(), to_string(w.data) + "\n");
+    }
+
+    void hostileCardFolders_data() {
+        QTest::addColumn<Spoil>("spoil");
+        QTest::addColumn<Looks>("spoilt_looks");
+        QTest::addColumn<Looks>("others_look");
+        const auto face = Looks::Face;
+        const auto nothing = Looks::Nothing;
+        QTest::newRow("zero-byte file")
+            << Spoil([](const QString& dir) { write_bytes(spoilt_path(dir), {}); }) << nothing
+            << face;
+        QTest::newRow("truncated BMP") << Spoil([](const QString& dir) {
+            QFile file(spoilt_path(dir));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray whole = file.readAll();
+            file.close();
+            write_bytes(file.fileName(), whole.left(whole.size() / 2));
+        }) << nothing << face;
+        QTest::newRow("random bytes") << Spoil([](const QString& dir) {
+            QRandomGenerator random(7);
+            QByteArray bytes(4096, '\0');
+            for (char& byte : bytes)
+                byte = static_cast<char>(random.bounded(256));
+            write_bytes(spoilt_path(dir), bytes);
+        }) << nothing << face;
+        // Qt 5 refuses this size itself; the next one it would allocate, a gigabyte, and stretch
+        // the window to fit.
+        QTest::newRow("header claims 60000 x 60000") << Spoil([](const QString& dir) {
+            write_bytes(spoilt_path(dir), bmp_claiming(60000, 60000));
+        }) << nothing << face;
+        QTest::newRow("header claims 16000 x 16000") << Spoil([](const QString& dir) {
+            write_bytes(spoilt_path(dir), bmp_claiming(16000, 16000));
+        }) << nothing << face;
+        QTest::newRow("whole picture 5000 pixels wide") << Spoil([](const QString& dir) {
+            QImage image(5000, 2, QImage::Format_RGB32);
+            image.fill(colour_of(0));
+            QVERIFY(image.save(spoilt_path(dir), "BMP"));
+        }) << nothing << face;
+        // Qt goes by the content, not the name: the picture shows.
+        QTest::newRow("PNG under a .bmp name") << Spoil([](const QString& dir) {
+            QImage image(4, 6, QImage::Format_RGB32);
+            image.fill(colour_of(0));
+            QVERIFY(image.save(spoilt_path(dir), "PNG"));
+        }) << face << face;
+        QTest::newRow("directory named like a card") << Spoil([](const QString& dir) {
+            remove_file(spoilt_path(dir));
+            QVERIFY(QDir().mkdir(spoilt_path(dir)));
+        }) << nothing << face;
+        QTest::newRow("dangling symbolic link") << Spoil([](const QString& dir) {
+            remove_file(spoilt_path(dir));
+            QCOMPARE(::symlink("gone.bmp", QFile::encodeName(spoilt_path(dir)).constData()), 0);
+        }) << nothing << face;
+        // Opening a FIFO for reading waits for a writer that never comes.
+        QTest::newRow("FIFO named like a card") << Spoil([](const QString& dir) {
+            remove_file(spoilt_path(dir));
+            QCOMPARE(::mkfifo(QFile::encodeName(spoilt_path(dir)).constData(), 0600), 0);
+        }) << nothing << face;
+        QTest::newRow("card is a plain file") << Spoil([](const QString& dir) {
+            QVERIFY(QDir(dir + "/card").removeRecursively());
+            write_bytes(dir + "/card", "not a folder");
+        }) << nothing << nothing;
+    }
+    void hostileCardFolders() {
+        QFETCH(Spoil, spoil);
+        QFETCH(Looks, spoilt_looks);
+        QFETCH(Looks, others_look);
+        QTemporaryDir dir;
+        write_card_folder(dir.path());
+        spoil(dir.path());
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(QDir::setCurrent(dir.path()));
+
+        // One word per position, what it shows and what it should show: "H2", "cover", "-" for
+        // nothing and "?" for a picture that is none of the cards.
+        const auto word = [](const Shown& s) {
+            if (s.empty) return std::string("-");
+            if (s.cover) return std::string("cover");
+            return s.face ? short_name(*s.face) : std::string("?");
+        };
+        const auto shown = [&](const TestMain& w) {
+            std::string words;
+            for (QLabel* label : w.card_labels())
+                words += word(shown_by(label)) + " ";
+            return QString::fromStdString(words);
+        };
+        const auto expected = [&](const TestMain& w) {
+            std::string words;
+            for (int i = 0; i < kHandSize; ++i) {
+                const std::optional<Card> face =
+                    w.data.empty() ? std::nullopt : std::optional(w.data[i]);
+                const Looks looks = face == kSpoilt ? spoilt_looks : others_look;
+                words += looks == Looks::Nothing ? std::string("-")
+                         : face                  ? short_name(*face)
+                                                 : std::string("cover");
+                words += " ";
+            }
+            return QString::fromStdString(words);
+        };
+        TestMain w;
+        QCOMPARE(shown(w), expected(w));
+        CapturedStdout out;
+        std::string lines;
+
+        // With nothing ticked, a card change shows the chosen hand as it is.
+        w.data = hand_of(kHandWithSpoilt);
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QCOMPARE(w.data, hand_of(kHandWithSpoilt));
+        QCOMPARE(shown(w), expected(w));
+        lines += to_string(w.data) + "\n";
+
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        QCOMPARE(shown(w), expected(w));
+        for (int position : {0, 2, 4})
+            QTest::mouseClick(w.check_boxes()[position], Qt::LeftButton);
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QCOMPARE(shown(w), expected(w));
+        lines += to_string(w.data) + "\n";
+
+        QCOMPARE(out.text(), lines);
+        QCOMPARE(w.pauses, 2);
+    }
+
+    // Every set of boxes in turn, ten thousand times with no pause: each change is traced, in
+    // order and well formed, and only ticked cards change. The sanitizer build also finds any leak
+    // per change.
+    void aLongSessionTracesEveryChange() {
+        TestMain& w = *w_;
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        constexpr int kChanges = 10000;
+        QPushButton* change = w.button("card change");
+        std::vector<std::string> expected;
+        CapturedStdout out;
+        for (int n = 0; n < kChanges; ++n) {
+            const Hand before = w.data;
+            const int ticks = n % (1 << kHandSize);
+            for (int i = 0; i < kHandSize; ++i)
+                w.check_boxes()[i]->setChecked(ticks >> i & 1);
+            change->click();
+            for (int i = 0; i < kHandSize; ++i)
+                QVERIFY2(ticks >> i & 1 || w.data[i] == before[i], qPrintable(QString::number(n)));
+            expected.push_back(to_string(w.data));
+        }
+        const std::vector<std::string> lines = lines_of(out.text());
+        QCOMPARE(lines.size(), expected.size());
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            const QString where = QString("line %1: %2").arg(n).arg(lines[n].c_str());
+            QVERIFY2(well_formed(lines[n]), qPrintable(where));
+            QVERIFY2(lines[n] == expected[n], qPrintable(where));
+        }
+        QCOMPARE(w.pauses, kChanges);
+    }
+
+    // Twenty ticks and clicks made while the first change waits are twenty further changes, each
+    // of its own ticked card, in order, none lost.
+    void aClickStormDuringOnePauseLosesNoChange() {
+        TestMain& w = *w_;
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        constexpr int kStorm = 20;
+        std::vector<Hand> hands;  // after each change
+        w.before_pause = [&] {
+            if (w.pauses > 1) return;
+            for (int n = 0; n < kStorm; ++n) {
+                post_click(w.check_boxes()[n % kHandSize]);
+                post_click(w.button("card change"));
+            }
+        };
+        w.after_pause = [&] { hands.push_back(w.data); };
+        CapturedStdout out;
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QTRY_COMPARE(w.pauses, 1 + kStorm);
+        QCOMPARE(int(hands.size()), 1 + kStorm);
+
+        std::string expected;
+        for (std::size_t n = 0; n < hands.size(); ++n) {
+            expected += to_string(hands[n]) + "\n";
+            for (int i = 0; n > 0 && i < kHandSize; ++i)
+                if (i != int(n - 1) % kHandSize) QCOMPARE(hands[n][i], hands[n - 1][i]);
+        }
+        QCOMPARE(out.text(), expected);
+        QVERIFY(hands.front() != hands.back());
     }
 
     void aClosedOrFullStandardOutputDropsTheLine_data() {

@@ -96,7 +96,13 @@ public:
         file_.open();
         ::dup2(file_.handle(), STDOUT_FILENO);
     }
-    ~CapturedStdout() { restore(); }
+    // Output nobody asked for, such as the report of a check that failed while capturing, is passed
+    // on so that it is not lost.
+    ~CapturedStdout() {
+        if (saved_ < 0) return;
+        const std::string unread = text();
+        write_to_stdout(unread);
+    }
     // Everything written so far; output goes back to where it was.
     std::string text() {
         restore();

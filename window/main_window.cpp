@@ -3,14 +3,20 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QtEndian>
 #include <cerrno>
 
 namespace {
@@ -25,6 +31,43 @@ constexpr const char* kMessageHighlightStyle = "font: 20pt Cambria; background-c
 constexpr QRect kGeometry{500, 100, 330, 200};
 constexpr int kGridBottomMargin = 20;
 constexpr unsigned long kPauseSeconds = 1;
+
+// Far beyond any card, far below what strains memory: a picture that claims more is broken or
+// hostile, and decoding it would allocate all of it first and stretch the window to fit.
+constexpr int kMaxPictureSide = 4096;
+
+constexpr int kBmpHeaderSize = 14 + 40;
+
+// Qt 5's BMP reader accepts a file that ends early and leaves the rows it lacks unset, so the card
+// would show leftover memory. An uncompressed BMP must hold every row its header promises; any
+// other picture is left to Qt.
+bool holds_every_row(const QByteArray& header, qint64 file_size) {
+    if (header.size() < kBmpHeaderSize || !header.startsWith("BM")) return true;
+    const char* h = header.constData();
+    const auto offset = qFromLittleEndian<quint32>(h + 10);
+    const auto info_size = qFromLittleEndian<quint32>(h + 14);
+    const auto width = qFromLittleEndian<qint32>(h + 18);
+    const auto height = qFromLittleEndian<qint32>(h + 22);
+    const auto bits = qFromLittleEndian<quint16>(h + 28);
+    const auto compression = qFromLittleEndian<quint32>(h + 30);
+    constexpr quint32 kUncompressed = 0, kBitFields = 3;
+    if (info_size < 40 || (compression != kUncompressed && compression != kBitFields)) return true;
+    const qint64 row_bytes = (qAbs(qint64(width)) * bits + 31) / 32 * 4;
+    const qint64 pixel_bytes = file_size - qint64(offset);
+    // Divided rather than multiplied: a hostile header must not overflow the sum.
+    return pixel_bytes >= 0 && (row_bytes == 0 || qAbs(qint64(height)) <= pixel_bytes / row_bytes);
+}
+
+// The picture in the regular file `name`, or a null pixmap where it is unreadable or refused.
+QPixmap read_picture(const QString& name, qint64 file_size) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!holds_every_row(file.peek(kBmpHeaderSize), file_size)) return {};
+    QImageReader reader(&file);
+    const QSize size = reader.size();
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return {};
+    return QPixmap::fromImage(reader.read());
+}
 }  // namespace
 
 Main::Main() {
@@ -145,7 +188,26 @@ void Main::set_flag(int position, int state) {
 }
 
 void show_image(QLabel* label, const std::string& path) {
-    label->setPixmap(QPixmap(QString::fromStdString(path)));
+    const QString name = QString::fromStdString(path);
+    const QFileInfo info(name);
+    // Only a regular file, or a link to one: opening a FIFO waits for a writer that never comes,
+    // and a folder or a device is no picture.
+    if (!info.isFile()) {
+        label->setPixmap(QPixmap());
+        return;
+    }
+    // Keyed like QPixmap's own cache, so a card is decoded once and again only when its file
+    // changes.
+    const QString key = QStringLiteral("vantresk:%1:%2:%3")
+                            .arg(info.absoluteFilePath())
+                            .arg(info.lastModified().toMSecsSinceEpoch())
+                            .arg(info.size());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = read_picture(name, info.size());
+        if (!pixmap.isNull()) QPixmapCache::insert(key, pixmap);
+    }
+    label->setPixmap(pixmap);
 }
 
 void write_to_stdout(const std::string& text) {

@@ -73,8 +73,9 @@ private:
     void set_flag(int position, int state);
 };
 
-// Shows the picture at `path` in `label` at its own size; a picture that cannot be read leaves the
-// label empty.
+// Shows the picture at `path` in `label` at its own size. A picture that cannot be read leaves the
+// label empty, and so does anything but a regular file, a picture larger than 4096 pixels a side
+// and a BMP shorter than its header says.
 void show_image(QLabel* label, const std::string& path);
 
 // Writes `text` to standard output at once. A closed, full or broken output drops it silently.
