@@ -130,9 +130,10 @@ void evaluate(benchmark::State& state, const std::vector<Positions>& hands, Chec
                                                      benchmark::Counter::kInvert);
 }
 
-std::string_view fast(const Hand& hand) {
-    return CardCheck().card_check(hand);
-}
+// Function objects rather than function pointers, so each evaluator is called directly, the way
+// the game calls it, and not through a pointer.
+const auto fast = [](const Hand& hand) { return CardCheck().card_check(hand); };
+const auto literal = [](const Hand& hand) { return literal_card_check(hand); };
 
 void bm_deal(benchmark::State& state) {
     Engine engine(20261215);
@@ -186,7 +187,7 @@ Allocations count_allocations() {
     Allocations a;
     a.evaluated = long(hands.size());
     a.fast = evaluate_each(fast);
-    a.literal = evaluate_each(literal_card_check);
+    a.literal = evaluate_each(literal);
     benchmark::DoNotOptimize(sum);
     Engine engine(1);
     a.deal = allocations_per_call(10000, [&](long) {
@@ -305,13 +306,13 @@ int main(int argc, char** argv) {
         evaluate(state, different_hands(), fast, "card_check/different");
     })->UseManualTime();
     benchmark::RegisterBenchmark("literal/different", [](benchmark::State& state) {
-        evaluate(state, different_hands(), literal_card_check, "literal/different");
+        evaluate(state, different_hands(), literal, "literal/different");
     })->UseManualTime();
     benchmark::RegisterBenchmark("card_check/repeated", [](benchmark::State& state) {
         evaluate(state, repeated_hands(), fast, "card_check/repeated");
     })->UseManualTime();
     benchmark::RegisterBenchmark("literal/repeated", [](benchmark::State& state) {
-        evaluate(state, repeated_hands(), literal_card_check, "literal/repeated");
+        evaluate(state, repeated_hands(), literal, "literal/repeated");
     })->UseManualTime();
     benchmark::RegisterBenchmark("deal", bm_deal);
     benchmark::RegisterBenchmark("draw", bm_draw);
