@@ -67,6 +67,7 @@ constexpr Tables make_tables() {
     Tables t{};
     for (int r = 1; r <= kRanks; ++r) {
         t.rank_count[r] = std::uint64_t{1} << (4 * r);
+        t.rank_bit[r] = 1u << r;
     }
     // Row 0, both names empty, also serves keys no hand of five cards has.
     std::size_t rows = 1;
@@ -89,11 +90,13 @@ constexpr Tables make_tables() {
             kNames[name_of(flush, pattern_of(different, false), sequence)];
         const std::string_view with = kNames[name_of(flush, pattern_of(different, true), sequence)];
         std::size_t row = 0;
-        while (row < rows && !(t.names[row][0] == without && t.names[row][1] == with)) {
+        while (row < rows && !(t.names[2 * row] == without && t.names[2 * row + 1] == with)) {
             ++row;
         }
         if (row == rows) {
-            t.names.at(rows++) = {without, with};  // at() stops the build if names is too short
+            ++rows;
+            t.names.at(2 * row) = without;  // at() stops the build if names is too short
+            t.names.at(2 * row + 1) = with;
         }
         t.row[key] = std::uint8_t(row);
     }
