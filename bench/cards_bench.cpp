@@ -34,12 +34,17 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// Optimising builds inline these into code that allocated with the operator new above and warn
+// that free() does not match it; here it does.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -142,8 +147,6 @@ void bm_deal(benchmark::State& state) {
         benchmark::DoNotOptimize(hand.data());
         benchmark::ClobberMemory();
     }
-    state.counters["per_call"] = benchmark::Counter(
-        1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void bm_draw(benchmark::State& state) {
@@ -152,8 +155,6 @@ void bm_draw(benchmark::State& state) {
         Card c = draw(engine);
         benchmark::DoNotOptimize(c);
     }
-    state.counters["per_call"] = benchmark::Counter(
-        1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Heap allocations made by `call` per call, over `calls` calls.
@@ -201,8 +202,8 @@ Allocations count_allocations() {
     return a;
 }
 
-// The console output, plus the nanoseconds per call of each benchmark: its median when the runs
-// are repeated.
+// The console output, plus each benchmark's nanoseconds per call, its median when the runs are
+// repeated: from the per_call counter where the benchmark keeps its own time, else CPU time.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     TableReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
@@ -210,20 +211,22 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const auto counter = run.counters.find("per_call");
-            if (counter == run.counters.end()) {
-                continue;
-            }
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median) {
                 continue;
             }
             const std::string& name = run.run_name.function_name;
-            if (median || medians_.count(name) == 0) {
-                ns_[name] = counter->second.value * 1e9;
+            if (!median && repetitions_.count(name) != 0) {
+                continue;
             }
+            const auto counter = run.counters.find("per_call");
+            ns_[name] = counter != run.counters.end()
+                            ? counter->second.value * 1e9
+                            : run.GetAdjustedCPUTime() *
+                                  benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                                  benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (median) {
-                medians_[name] = run.repetitions;
+                repetitions_[name] = run.repetitions;
             }
         }
     }
@@ -233,55 +236,61 @@ public:
         const auto it = ns_.find(name);
         return it == ns_.end() ? -1 : it->second;
     }
-    long repetitions() const { return medians_.empty() ? 1 : long(medians_.begin()->second); }
+    std::int64_t repetitions() const {
+        return repetitions_.empty() ? 1 : repetitions_.begin()->second;
+    }
 
 private:
     std::map<std::string, double> ns_;
-    std::map<std::string, std::int64_t> medians_;
+    std::map<std::string, std::int64_t> repetitions_;
 };
 
+std::string with_commas(long n) {
+    std::string digits = std::to_string(n);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3) {
+        digits.insert(std::size_t(i), ",");
+    }
+    return digits;
+}
+
 void print_table(const TableReporter& r, const Allocations& a) {
-    const long reps = r.repetitions();
-    std::printf("\nCards: %s, nanoseconds per call\n",
+    const std::int64_t reps = r.repetitions();
+    std::printf("\nCards: %s, CPU time\n",
                 reps > 1 ? ("median of " + std::to_string(reps) + " runs").c_str() : "one run");
-    std::printf("%-54s %12s  %s\n", "figure", "value", "ratio");
-    const auto row = [&](const char* figure, const std::string& name, const char* unit,
+    std::printf("%-62s %8s  %s\n", "figure", "ns/call", "literal/card_check");
+    const auto row = [&](const std::string& figure, const std::string& name,
                          const std::string& fast_name = {}) {
         const double ns = r.ns(name);
         if (ns < 0) {
             return;
         }
-        std::string ratio;
+        std::printf("%-62s %8.2f", figure.c_str(), ns);
         if (!fast_name.empty() && r.ns(fast_name) > 0) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.1fx card_check", ns / r.ns(fast_name));
-            ratio = buf;
+            std::printf("  %.1fx", ns / r.ns(fast_name));
         }
-        std::printf("%-54s %7.2f %s  %s\n", figure, ns, unit, ratio.c_str());
+        std::printf("\n");
     };
-    row("card_check, all 2,598,960 hands of 5 different cards", "card_check/different", "ns/h");
-    row("literal form, the same shuffled hands", "literal/different", "ns/h",
+    row("card_check, " + with_commas(long(different_hands().size())) +
+            " hands of 5 different cards, shuffled",
         "card_check/different");
-    row("card_check, all 3,819,816 hands drawn with repetition", "card_check/repeated", "ns/h");
-    row("literal form, the same shuffled hands", "literal/repeated", "ns/h", "card_check/repeated");
-    row("deal", "deal", "ns  ");
-    row("draw", "draw", "ns  ");
-    std::printf("%-54s %12s\n", "heap allocations per card_check call",
-                (std::to_string(a.fast).substr(0, 4)).c_str());
-    std::printf("%-54s %12s\n", "heap allocations per literal call",
-                (std::to_string(a.literal).substr(0, 4)).c_str());
-    std::printf("%-54s %12s\n", "heap allocations per deal / draw call",
-                (std::to_string(a.deal).substr(0, 4) + " / " + std::to_string(a.draw).substr(0, 4))
-                    .c_str());
-    std::printf("(allocations counted over %ld hands per evaluator; ns/h = ns per hand)\n",
-                a.evaluated);
+    row("literal form, the same hands", "literal/different", "card_check/different");
+    row("card_check, " + with_commas(long(repeated_hands().size())) +
+            " hands drawn with repetition, shuffled",
+        "card_check/repeated");
+    row("literal form, the same hands", "literal/repeated", "card_check/repeated");
+    row("deal", "deal");
+    row("draw", "draw");
+    std::printf("heap allocations per call: card_check %g, literal form %g, deal %g, draw %g\n",
+                a.fast, a.literal, a.deal, a.draw);
+    std::printf("  (the evaluators counted over %s hands each)\n",
+                with_commas(a.evaluated).c_str());
 
     const double fast_ns = r.ns("card_check/different"), literal_ns = r.ns("literal/different");
     if (fast_ns > 0 && literal_ns > 0) {
         const double ratio = literal_ns / fast_ns;
         std::printf(
-            "card_check is %.1fx faster than the literal form on shuffled hands: "
-            "target 10x %s\n",
+            "card_check is %.1fx faster than the literal form on shuffled hands of 5 "
+            "different cards: the 10x target is %s\n",
             ratio, ratio >= 10 ? "met" : "NOT met");
     }
     for (const char* set : {"different", "repeated"}) {
