@@ -1,8 +1,6 @@
 #include "card_check.h"
 
-#include <cassert>
-#include <cstdint>
-
+namespace card_check_detail {
 namespace {
 
 enum Name : std::uint8_t {
@@ -17,73 +15,106 @@ enum Name : std::uint8_t {
     kNone,
 };
 
-// The ten pairs of cards in a hand that hold equal ranks tell the rank pattern apart: one pair 1,
-// two pair 2, three of a kind 3, full house 4, four of a kind 6, five of a kind 10.
-constexpr int kPairCounts = 11;
+// How the five ranks repeat. Four and five of a rank are alike.
+enum Pattern { kDifferent, kPair, kTwoPairs, kTriple, kTripleAndPair, kQuad };
 
 // Five distinct ranks are either nothing, a run (1..5 up to 9..13) or the top ranks 1,10,11,12,13.
-enum Sequence { kNoSequence, kRun, kTop, kSequences };
+enum Sequence { kNoSequence, kRun, kTop };
 
 constexpr unsigned kTopMask = 1u << 1 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 13;
 
-// The rules, applied in order, to every combination of the three facts that decide a hand.
-constexpr Name name_of(bool flush, int pairs, Sequence sequence) {
+// The rules, applied in order, to every combination of the three facts that decide a hand. Kept
+// in the layout of a table.
+// clang-format off
+constexpr Name name_of(bool flush, Pattern pattern, Sequence sequence) {
     if (flush && sequence == kTop) return kRoyal;
     if (flush && sequence == kRun) return kStraightFlush;
     if (sequence != kNoSequence) return kStraight;
     if (flush) return kFlush;
-    switch (pairs) {
-        case 4: return kFullHouse;
-        case 6:
-        case 10: return kFour;
-        case 3: return kThree;
-        case 2: return kTwoPair;
+    switch (pattern) {
+        case kTripleAndPair: return kFullHouse;
+        case kQuad: return kFour;
+        case kTriple: return kThree;
+        case kTwoPairs: return kTwoPair;
         default: return kNone;
     }
 }
-
-struct NameTable {
-    Name names[2][kPairCounts][kSequences];
-};
-
-constexpr NameTable make_table() {
-    NameTable table{};
-    for (int flush = 0; flush < 2; ++flush)
-        for (int pairs = 0; pairs < kPairCounts; ++pairs)
-            for (int s = 0; s < kSequences; ++s)
-                table.names[flush][pairs][s] = name_of(flush != 0, pairs, Sequence(s));
-    return table;
-}
-
-constexpr NameTable kTable = make_table();
 
 constexpr std::array<std::string_view, kNone + 1> kNames = {
     message_list[0], message_list[1], message_list[2], message_list[3],    message_list[4],
     message_list[5], message_list[6], message_list[7], std::string_view{},
 };
+// clang-format on
+
+// Five ranks of which `different` differ: whether one rank is held exactly three times tells the
+// patterns with as many different ranks apart.
+constexpr Pattern pattern_of(int different, bool triple) {
+    switch (different) {
+        case 5:
+            return kDifferent;
+        case 4:
+            return kPair;
+        case 3:
+            return triple ? kTriple : kTwoPairs;
+        case 2:
+            return triple ? kTripleAndPair : kQuad;
+        default:
+            return kQuad;
+    }
+}
+
+constexpr Tables make_tables() {
+    Tables t{};
+    for (int r = 1; r <= kRanks; ++r) {
+        t.rank_count[r] = std::uint64_t{1} << (4 * r);
+        t.rank_bit[r] = 1u << r;
+    }
+    // Row 0, both names empty, also serves keys no hand of five cards has.
+    std::size_t rows = 1;
+    for (unsigned key = 0; key < t.row.size(); ++key) {
+        const bool flush = key & 1u;
+        const unsigned ranks = key & ~1u;
+        int different = 0;
+        for (int r = 1; r <= kRanks; ++r) {
+            different += (ranks >> r) & 1u;
+        }
+        if (different < 1 || different > kHandSize) {
+            continue;
+        }
+        const unsigned lowest = ranks & (0u - ranks);
+        const Sequence sequence = different < kHandSize     ? kNoSequence
+                                  : ranks == lowest * 0x1Fu ? kRun
+                                  : ranks == kTopMask       ? kTop
+                                                            : kNoSequence;
+        const std::string_view without =
+            kNames[name_of(flush, pattern_of(different, false), sequence)];
+        const std::string_view with = kNames[name_of(flush, pattern_of(different, true), sequence)];
+        std::size_t row = 0;
+        while (row < rows && !(t.names[2 * row] == without && t.names[2 * row + 1] == with)) {
+            ++row;
+        }
+        if (row == rows) {
+            ++rows;
+            t.names.at(2 * row) = without;  // at() stops the build if names is too short
+            t.names.at(2 * row + 1) = with;
+        }
+        t.row[key] = std::uint8_t(row);
+    }
+    return t;
+}
+
+constexpr bool only_three_has_both_low_bits() {
+    for (std::uint64_t count = 0; count <= kHandSize; ++count) {
+        if (((count & (count >> 1) & 1u) != 0) != (count == 3)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(only_three_has_both_low_bits());
 
 }  // namespace
 
-std::string_view CardCheck::card_check(const Hand& hand) const {
-    if (hand.size() != kHandSize) {
-        return {};
-    }
-    const Card* c = hand.data();
-    const int r0 = c[0].number, r1 = c[1].number, r2 = c[2].number, r3 = c[3].number,
-              r4 = c[4].number;
-    assert(r0 >= 1 && r0 <= kRanks && r1 >= 1 && r1 <= kRanks && r2 >= 1 && r2 <= kRanks &&
-           r3 >= 1 && r3 <= kRanks && r4 >= 1 && r4 <= kRanks);
+constexpr Tables kTables = make_tables();
 
-    // Straight-line arithmetic, no sorting and no branches: the hand's category depends only on
-    // these three facts, which index a small table built from the rules above.
-    const int pairs = (r0 == r1) + (r0 == r2) + (r0 == r3) + (r0 == r4) + (r1 == r2) + (r1 == r3) +
-                      (r1 == r4) + (r2 == r3) + (r2 == r4) + (r3 == r4);
-    const char m = c[0].mark;
-    const bool flush = (m == c[1].mark) & (m == c[2].mark) & (m == c[3].mark) & (m == c[4].mark);
-    const unsigned mask = 1u << r0 | 1u << r1 | 1u << r2 | 1u << r3 | 1u << r4;
-    const unsigned lowest = mask & (0u - mask);
-    // A run is five set bits in a row from the lowest; fewer than five distinct ranks never are.
-    const int sequence = (mask == lowest * 0x1Fu) ? kRun : (mask == kTopMask) ? kTop : kNoSequence;
-
-    return kNames[kTable.names[flush][pairs][sequence]];
-}
+}  // namespace card_check_detail
