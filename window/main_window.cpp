@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -11,7 +10,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QThread>
@@ -63,7 +61,17 @@ QPixmap read_picture(const QString& name, qint64 file_size) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) return {};
     if (!holds_every_row(file.peek(kBmpHeaderSize), file_size)) return {};
-    QImageReader reader(&file);
+    // Told the format and not to guess, the reader goes straight to Qt's built-in BMP decoder;
+    // guessing would load and ask every image plugin first. Anything else under a card's name is
+    // still recognised by its content.
+    QImageReader reader(&file, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    if (!reader.canRead()) {
+        file.seek(0);
+        reader.setDevice(&file);
+        reader.setAutoDetectImageFormat(true);
+        reader.setFormat(QByteArray());
+    }
     const QSize size = reader.size();
     if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return {};
     return QPixmap::fromImage(reader.read());
@@ -141,7 +149,11 @@ void Main::replace_card() {
     if (data.empty()) {
         return;
     }
-    messageShow->setStyleSheet(kMessagePlainStyle);
+    // Setting a style sheet re-polishes the box even when nothing changes, and most hands leave
+    // it plain: skip the no-op.
+    if (messageShow->styleSheet() != kMessagePlainStyle) {
+        messageShow->setStyleSheet(kMessagePlainStyle);
+    }
 
     for (int position = kHandSize; position >= 1; --position) {
         if (check_box_list[position - 1]) {
@@ -196,17 +208,9 @@ void show_image(QLabel* label, const std::string& path) {
         label->setPixmap(QPixmap());
         return;
     }
-    // Keyed like QPixmap's own cache, so a card is decoded once and again only when its file
-    // changes.
-    const QString key = QStringLiteral("vantresk:%1:%2:%3")
-                            .arg(info.absoluteFilePath())
-                            .arg(info.lastModified().toMSecsSinceEpoch())
-                            .arg(info.size());
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = read_picture(name, info.size());
-        if (!pixmap.isNull()) QPixmapCache::insert(key, pixmap);
-    }
+    // Read afresh each time, as the file may have changed, and not cached: decoding five small
+    // pictures takes well under a millisecond, while keeping all 53 would hold megabytes.
+    const QPixmap pixmap = read_picture(name, info.size());
     label->setPixmap(pixmap);
 }
 
