@@ -544,22 +544,36 @@ private slots:
         QVERIFY(hands.front() != hands.back());
     }
 
-    void aClosedOrFullStandardOutputDropsTheLine_data() {
-        QTest::addColumn<QString>("target");
-        QTest::newRow("closed") << QString();
-        QTest::newRow("full") << QString("/dev/full");
+    void aClosedFullOrStalledStandardOutputDropsTheLine_data() {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("closed") << "closed";
+        QTest::newRow("/dev/full") << "/dev/full";
+        QTest::newRow("pipe nobody reads, already full") << "stalled pipe";
     }
-    void aClosedOrFullStandardOutputDropsTheLine() {
-        QFETCH(QString, target);
+    void aClosedFullOrStalledStandardOutputDropsTheLine() {
+        QFETCH(QString, output);
         TestMain& w = *w_;
         QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
         const int saved = ::dup(STDOUT_FILENO);
-        if (target.isEmpty()) {
+        int unread = -1;
+        if (output == "closed") {
             ::close(STDOUT_FILENO);
-        } else {
-            const int fd = ::open(target.toLocal8Bit().constData(), O_WRONLY);
+        } else if (output == "/dev/full") {
+            const int fd = ::open("/dev/full", O_WRONLY);
             ::dup2(fd, STDOUT_FILENO);
             ::close(fd);
+        } else {
+            // Filled to the brim, then made blocking again: a plain write would wait forever.
+            int fds[2];
+            QCOMPARE(::pipe(fds), 0);
+            ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+            const char filler[4096] = {};
+            while (::write(fds[1], filler, sizeof filler) > 0) {
+            }
+            ::fcntl(fds[1], F_SETFL, 0);
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[1]);
+            unread = fds[0];
         }
         for (int n = 0; n < 3; ++n) {
             QTest::mouseClick(w.check_boxes()[n], Qt::LeftButton);
@@ -567,8 +581,10 @@ private slots:
         }
         ::dup2(saved, STDOUT_FILENO);
         ::close(saved);
+        if (unread >= 0) ::close(unread);
         QCOMPARE(w.pauses, 3);
         QCOMPARE(shown_hand(w), w.data);
+        QCOMPARE(ticked(w), kNoneTicked);
     }
 };
 
