@@ -23,9 +23,6 @@ BUILD_PACKAGES=(g++ cmake make libgtest-dev)
 # card indices are set in DejaVu Serif; desktop-file-utils checks the menu entry.
 BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev gnome-cards-data fonts-dejavu-core desktop-file-utils)
 
-# What starting the game needs beyond the build.
-RUN_PACKAGES=()
-
 # What the end-to-end test of the real program needs: a virtual display, a window manager to send
 # close requests, and tools to click and close.
 DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl)
