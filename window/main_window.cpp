@@ -75,7 +75,7 @@ QPixmap read_picture(const QString& name, qint64 file_size) {
     }
     const QSize size = reader.size();
     if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return {};
-    return QPixmap::fromImage(reader.read());
+    return QPixmap::fromImageReader(&reader);
 }
 }  // namespace
 
@@ -102,9 +102,11 @@ Main::Main() {
     // Only a starting point: the layout's minimum size grows the window to fit the cards.
     setGeometry(kGeometry);
 
+    // One back for all five places: read once.
+    const QPixmap cover = load_picture(cover_image_path());
     for (QLabel** label : {&card1, &card2, &card3, &card4, &card5}) {
         *label = new QLabel;
-        show_image(*label, cover_image_path());
+        (*label)->setPixmap(cover);
         card_row->addWidget(*label);
     }
 
@@ -178,7 +180,7 @@ void Main::pause() { QThread::sleep(kPauseSeconds); }
 void Main::card_dislay() {
     const auto labels = card_labels();
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        show_image(labels[i], face_image_path(data[i]));
+        labels[i]->setPixmap(load_picture(face_image_path(data[i])));
     }
 }
 
@@ -200,19 +202,17 @@ void Main::set_flag(int position, int state) {
     check_box_list[position - 1] = state == Qt::Checked;
 }
 
-void show_image(QLabel* label, const std::string& path) {
+QPixmap load_picture(const std::string& path) {
     const QString name = QString::fromStdString(path);
     const QFileInfo info(name);
     // Only a regular file, or a link to one: opening a FIFO waits for a writer that never comes,
     // and a folder or a device is no picture.
     if (!info.isFile()) {
-        label->setPixmap(QPixmap());
-        return;
+        return {};
     }
     // Read afresh each time, as the file may have changed, and not cached: decoding five small
     // pictures takes well under a millisecond, while keeping all 53 would hold megabytes.
-    const QPixmap pixmap = read_picture(name, info.size());
-    label->setPixmap(pixmap);
+    return read_picture(name, info.size());
 }
 
 void write_to_stdout(const std::string& text) {

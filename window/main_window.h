@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <array>
 #include <string>
 
@@ -73,10 +74,10 @@ private:
     void set_flag(int position, int state);
 };
 
-// Shows the picture at `path` in `label` at its own size. A picture that cannot be read leaves the
-// label empty, and so does anything but a regular file, a picture larger than 4096 pixels a side
-// and a BMP shorter than its header says.
-void show_image(QLabel* label, const std::string& path);
+// The picture at `path`, shown at its own size. A picture that cannot be read is a null pixmap,
+// which leaves its label empty, and so is anything but a regular file, a picture larger than 4096
+// pixels a side and a BMP shorter than its header says.
+QPixmap load_picture(const std::string& path);
 
 // Writes `text` to standard output at once. A closed, full or broken output drops it silently.
 void write_to_stdout(const std::string& text);
