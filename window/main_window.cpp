@@ -57,26 +57,6 @@ bool holds_every_row(const QByteArray& header, qint64 file_size) {
     return pixel_bytes >= 0 && (row_bytes == 0 || qAbs(qint64(height)) <= pixel_bytes / row_bytes);
 }
 
-// The picture in the regular file `name`, or a null pixmap where it is unreadable or refused.
-QPixmap read_picture(const QString& name, qint64 file_size) {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    if (!holds_every_row(file.peek(kBmpHeaderSize), file_size)) return {};
-    // Told the format and not to guess, the reader goes straight to Qt's built-in BMP decoder;
-    // guessing would load and ask every image plugin first. Anything else under a card's name is
-    // still recognised by its content.
-    QImageReader reader(&file, "bmp");
-    reader.setAutoDetectImageFormat(false);
-    if (!reader.canRead()) {
-        file.seek(0);
-        reader.setDevice(&file);
-        reader.setAutoDetectImageFormat(true);
-        reader.setFormat(QByteArray());
-    }
-    const QSize size = reader.size();
-    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return {};
-    return QPixmap::fromImageReader(&reader);
-}
 }  // namespace
 
 Main::Main() {
@@ -207,12 +187,26 @@ QPixmap load_picture(const std::string& path) {
     const QFileInfo info(name);
     // Only a regular file, or a link to one: opening a FIFO waits for a writer that never comes,
     // and a folder or a device is no picture.
-    if (!info.isFile()) {
-        return {};
+    if (!info.isFile()) return {};
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!holds_every_row(file.peek(kBmpHeaderSize), info.size())) return {};
+
+    // Told the format and not to guess, the reader goes straight to Qt's built-in BMP decoder;
+    // guessing would load and ask every image plugin first. Anything else under a card's name is
+    // still recognised by its content.
+    QImageReader reader(&file, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    if (!reader.canRead()) {
+        reader.setDevice(&file);
+        reader.setAutoDetectImageFormat(true);
+        reader.setFormat(QByteArray());
     }
+    const QSize size = reader.size();
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return {};
     // Read afresh each time, as the file may have changed, and not cached: decoding five small
     // pictures takes well under a millisecond, while keeping all 53 would hold megabytes.
-    return read_picture(name, info.size());
+    return QPixmap::fromImageReader(&reader);
 }
 
 void write_to_stdout(const std::string& text) {
