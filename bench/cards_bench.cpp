@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Timings of the card core: the hand evaluator against the literal hand rules on every hand, and
 // dealing and drawing. After the Google Benchmark output comes a short table of the figures, with
 // the literal/fast ratio taken from the same run.

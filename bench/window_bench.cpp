@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The work of the window, in-process on the offscreen platform with the rendered card pictures:
 // building it, and one card change without its one-second pause, whole and piece by piece.
 #include <benchmark/benchmark.h>
@@ -12,6 +15,7 @@
 #include <memory>
 
 #include "main_window.h"
+#include "write_to_stdout.h"
 
 namespace {
 

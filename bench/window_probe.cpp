@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One fresh process: builds either the game window or a bare QMainWindow with one QLabel, waits
 // until it is exposed, optionally plays card changes without the pause, and prints what it took:
 //   window_probe main|bare [card_changes]

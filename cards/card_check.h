@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Names the poker category of a five-card hand.
 #pragma once
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The Vantresk developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the other scripts: installs the Debian packages they name, skipping those present.
 need_packages() {
     local missing=()

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Vantresk developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a virtual X display with a window manager, played with simulated clicks and
 # closed the way a user closes a window, while its standard output is closed, /dev/full, a pipe
 # whose reader has gone, and a pipe read as the game goes on. Each time the game must go on, exit

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Hands written the way a player reads them: "S1 S10 S11 S12 S13".
 #pragma once
 

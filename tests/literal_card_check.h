@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The hand rules written out as plainly as they are stated: copy, sort by rank, then the tests in
 // order. Slow on purpose; the fast evaluator is checked and timed against it.
 #pragma once

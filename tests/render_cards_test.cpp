@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs the built render_cards tool against the real deck and against broken decks.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Helpers for driving the window in-process: a card folder whose pictures tell the cards apart, a
 // window whose pause a test controls, and a capture of standard output.
 #pragma once
@@ -19,6 +22,7 @@
 
 #include "card.h"
 #include "main_window.h"
+#include "write_to_stdout.h"
 
 // A colour of its own for each of the 52 faces and the back.
 inline QColor colour_of(int index) { return QColor::fromHsv(index * 6, 200, 100 + index % 3 * 70); }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Renders the 53 pictures the game reads (the back and the 52 faces) from an SVG card deck
 // whose elements are named like David Bellot's SVG-cards: "club_1".."club_10", "club_jack",
 // "club_queen", "club_king", the same for spade, heart and diamond, and "back".

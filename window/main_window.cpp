@@ -1,22 +1,20 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "main_window.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <QCheckBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
-#include <QtEndian>
-#include <cerrno>
+
+#include "load_picture.h"
+#include "write_to_stdout.h"
 
 namespace {
 constexpr const char* kTitle = "Vantresk";
@@ -30,33 +28,6 @@ constexpr const char* kMessageHighlightStyle = "font: 20pt Cambria; background-c
 constexpr QRect kGeometry{500, 100, 330, 200};
 constexpr int kGridBottomMargin = 20;
 constexpr unsigned long kPauseSeconds = 1;
-
-// Far beyond any card, far below what strains memory: a picture that claims more is broken or
-// hostile, and decoding it would allocate all of it first and stretch the window to fit.
-constexpr int kMaxPictureSide = 4096;
-
-constexpr int kBmpHeaderSize = 14 + 40;
-
-// Qt 5's BMP reader accepts a file that ends early and leaves the rows it lacks unset, so the card
-// would show leftover memory. An uncompressed BMP must hold every row its header promises; any
-// other picture is left to Qt.
-bool holds_every_row(const QByteArray& header, qint64 file_size) {
-    if (header.size() < kBmpHeaderSize || !header.startsWith("BM")) return true;
-    const char* h = header.constData();
-    const auto offset = qFromLittleEndian<quint32>(h + 10);
-    const auto info_size = qFromLittleEndian<quint32>(h + 14);
-    const auto width = qFromLittleEndian<qint32>(h + 18);
-    const auto height = qFromLittleEndian<qint32>(h + 22);
-    const auto bits = qFromLittleEndian<quint16>(h + 28);
-    const auto compression = qFromLittleEndian<quint32>(h + 30);
-    constexpr quint32 kUncompressed = 0, kBitFields = 3;
-    if (info_size < 40 || (compression != kUncompressed && compression != kBitFields)) return true;
-    const qint64 row_bytes = (qAbs(qint64(width)) * bits + 31) / 32 * 4;
-    const qint64 pixel_bytes = file_size - qint64(offset);
-    // Divided rather than multiplied: a hostile header must not overflow the sum.
-    return pixel_bytes >= 0 && (row_bytes == 0 || qAbs(qint64(height)) <= pixel_bytes / row_bytes);
-}
-
 }  // namespace
 
 Main::Main() {
@@ -180,59 +151,4 @@ void Main::checkBoxChangedAction5(int state) { set_flag(5, state); }
 
 void Main::set_flag(int position, int state) {
     check_box_list[position - 1] = state == Qt::Checked;
-}
-
-QPixmap load_picture(const std::string& path) {
-    const QString name = QString::fromStdString(path);
-    const QFileInfo info(name);
-    // Only a regular file, or a link to one: opening a FIFO waits for a writer that never comes,
-    // and a folder or a device is no picture.
-    if (!info.isFile()) return {};
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    if (!holds_every_row(file.peek(kBmpHeaderSize), info.size())) return {};
-
-    // Told the format and not to guess, the reader goes straight to Qt's built-in BMP decoder;
-    // guessing would load and ask every image plugin first. Anything else under a card's name is
-    // still recognised by its content.
-    QImageReader reader(&file, "bmp");
-    reader.setAutoDetectImageFormat(false);
-    if (!reader.canRead()) {
-        reader.setDevice(&file);
-        reader.setAutoDetectImageFormat(true);
-        reader.setFormat(QByteArray());
-    }
-    const QSize size = reader.size();
-    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return {};
-    // Read afresh each time, as the file may have changed, and not cached: decoding five small
-    // pictures takes well under a millisecond, while keeping all 53 would hold megabytes.
-    return QPixmap::fromImageReader(&reader);
-}
-
-void write_to_stdout(const std::string& text) {
-    // Straight to the descriptor, unbuffered: a reader sees each line as it happens, and a failed
-    // write leaves no stdio state behind. SIGPIPE is the caller's to ignore. A pipe whose reader
-    // has stopped reading fills up, and a blocking write would then freeze the window for good:
-    // write only what the descriptor takes at once, and drop the rest.
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        pollfd out{STDOUT_FILENO, POLLOUT, 0};
-        const int ready = ::poll(&out, 1, 0);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0 || (out.revents & POLLOUT) == 0) {
-            return;
-        }
-        const ssize_t written = ::write(STDOUT_FILENO, p, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        p += written;
-        left -= static_cast<std::size_t>(written);
-    }
 }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The game's one window: the hand, the five "change" boxes, the buttons and the message box.
 #pragma once
 
@@ -73,11 +76,3 @@ protected:
 private:
     void set_flag(int position, int state);
 };
-
-// The picture at `path`, shown at its own size. A picture that cannot be read is a null pixmap,
-// which leaves its label empty, and so is anything but a regular file, a picture larger than 4096
-// pixels a side and a BMP shorter than its header says.
-QPixmap load_picture(const std::string& path);
-
-// Writes `text` to standard output at once. A closed, full or broken output drops it silently.
-void write_to_stdout(const std::string& text);

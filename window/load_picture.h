@@ -1,0 +1,12 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QPixmap>
+#include <string>
+
+// The picture at `path`, shown at its own size. A picture that cannot be read is a null pixmap,
+// which leaves its label empty, and so is anything but a regular file, a picture larger than 4096
+// pixels a side and a BMP shorter than its header says.
+QPixmap load_picture(const std::string& path);
