@@ -52,9 +52,10 @@ std::array<bool, kHandSize> ticked(const TestMain& w) {
 // A click that waits in the event queue, as one made while the window is blocked would.
 void post_click(QWidget* widget) {
     const QPoint centre = widget->rect().center();
+    const QPoint global = widget->mapToGlobal(centre);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(
-            widget, new QMouseEvent(type, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(widget, new QMouseEvent(type, centre, global, Qt::LeftButton,
+                                                            Qt::LeftButton, Qt::NoModifier));
 }
 
 constexpr std::array<bool, kHandSize> kNoneTicked{};
