@@ -25,6 +25,10 @@ BUILD_PACKAGES=(g++ cmake make libgtest-dev)
 # card indices are set in DejaVu Serif; desktop-file-utils checks the menu entry.
 BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev gnome-cards-data fonts-dejavu-core desktop-file-utils)
 
+# The second compiler and the second Qt that ./scripts/test builds with as well.
+CLANG_PACKAGES=(clang)
+QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
+
 # What the end-to-end test of the real program needs: a virtual display, a window manager to send
 # close requests, and tools to click and close.
 DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl)
