@@ -330,8 +330,14 @@ private slots:
                         ticked(w) == std::array<bool, kHandSize>{true, false, false, false, true};
         };
         CapturedStdout out;
+        QElapsedTimer whole_change;
+        whole_change.start();
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+        // One second, not more: the bound leaves a loaded machine a second and a half to spare,
+        // and a pause of three seconds, wherever in the change it sits, still fails.
+        QVERIFY2(whole_change.elapsed() < 2500,
+                 qPrintable(QString::number(whole_change.elapsed())));
         QVERIFY(unchanged);
         QCOMPARE(shown_hand(w), w.data);
         QCOMPARE(ticked(w), kNoneTicked);
