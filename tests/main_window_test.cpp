@@ -708,6 +708,7 @@ private slots:
                 post_click(w.button("card change"));
                 post_click(w.button("New Game"));
             }
+            // Posted last: when it runs, all that was queued before it has been delivered.
             QMetaObject::invokeMethod(
                 &w, [&] { drained = true; }, Qt::QueuedConnection);
         };
