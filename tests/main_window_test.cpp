@@ -738,7 +738,12 @@ private slots:
             full = std::make_unique<FileSizeLimit>();
         } else {
             auto tmpfs = std::make_unique<SmallTmpfs>(dir.path());
-            if (!tmpfs->why_not.isEmpty()) QSKIP(qPrintable(tmpfs->why_not));
+            if (!tmpfs->why_not.isEmpty()) {
+                // What QSKIP does: the macro, called with one argument, fails clang's pedantic
+                // check of variadic macros.
+                QTest::qSkip(qPrintable(tmpfs->why_not), __FILE__, __LINE__);
+                return;
+            }
             full = std::move(tmpfs);
         }
         const QString path = dir.path() + "/out";
