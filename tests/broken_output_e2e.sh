@@ -5,8 +5,9 @@
 # closed the way a user closes a window, while its standard output is closed, /dev/full, a pipe
 # whose reader has gone, and a pipe read as the game goes on. Each time the game must go on, exit
 # with status 0 and write nothing of its own to standard error, and the screen must show every
-# card change happen: the ticks go, ticked cards are replaced and the others stay. Through the live
-# pipe each card change must arrive at once, as one well-formed line naming the cards on the screen.
+# card change happen: the ticks show and go, ticked cards are replaced and the others stay. Through
+# the live pipe each card change must arrive at once, as one well-formed line naming the cards on
+# the screen.
 # Last, a close request made during a card change's pause, with clicks queued behind it, must end
 # the run at once, after the one line of the change under way.
 #
@@ -151,7 +152,8 @@ END {
             end = x + 1
             if (!((x, y) in colour)) continue
             while ((end, y) in colour && colour[end, y] == colour[x, y]) end++
-            if (end - x >= 9) { runs++; run_x[runs] = x; run_y[runs] = y; run_length[runs] = end - x }
+            if (end - x < 9) continue
+            runs++; run_x[runs] = x; run_y[runs] = y; run_length[runs] = end - x
         }
     }
     squares = 0
@@ -159,7 +161,9 @@ END {
         for (s = 1; s <= squares; s++)
             if (run_x[k] - sq_x[s] <= 1 && sq_x[s] - run_x[k] <= 1 &&
                 run_length[k] - sq_size[s] <= 1 && sq_size[s] - run_length[k] <= 1) break
-        if (s > squares) { squares++; sq_x[s] = run_x[k]; sq_size[s] = run_length[k]; sq_top[s] = run_y[k] }
+        if (s > squares) {
+            squares++; sq_x[s] = run_x[k]; sq_size[s] = run_length[k]; sq_top[s] = run_y[k]
+        }
         sq_bottom[s] = run_y[k]
     }
     boxes = 0
@@ -188,7 +192,10 @@ END {
 # "D13", or "-" for anything else), then a checksum of each check box's square.
 # shellcheck disable=SC2016 # an awk program
 look_program='
-BEGIN { split(cards, card_x, " "); split(xs, box_x, " "); split(ys, box_y, " "); split(sizes, box_size, " ") }
+BEGIN {
+    split(cards, card_x, " "); split(xs, box_x, " "); split(ys, box_y, " ")
+    split(sizes, box_size, " ")
+}
 {
     x = (NR - 1) % width; y = top + int((NR - 1) / width)
     for (i = 1; i <= 5; i++) {
@@ -198,7 +205,8 @@ BEGIN { split(cards, card_x, " "); split(xs, box_x, " "); split(ys, box_y, " ");
             else if ($1 == 200 && $3 == 20 && $2 >= 40 && $2 <= 142 && $2 % 2 == 0)
                 seen[i] = substr("SHCD", int(($2 - 40) / 26) + 1, 1) (($2 - 40) / 2 % 13 + 1)
         }
-        if (x >= box_x[i] && x < box_x[i] + box_size[i] && y >= box_y[i] && y < box_y[i] + box_size[i])
+        if (x >= box_x[i] && x < box_x[i] + box_size[i] &&
+            y >= box_y[i] && y < box_y[i] + box_size[i])
             sum[i] = (sum[i] * 31 + $1 * 65536 + $2 * 256 + $3) % 1000000007
     }
 }
@@ -341,7 +349,7 @@ play() {
     for round in "${rounds[@]}"; do
         before=("${shown[@]}")
         for i in $round; do
-            point "${box_x[i - 1]}" "$((box_y[i - 1] + box_size[i - 1] / 2))"
+            point $((box_x[i - 1] + box_size[i - 1] / 2)) $((box_y[i - 1] + box_size[i - 1] / 2))
         done
         # Off the boxes, so that none of them looks hovered.
         point "${change[@]}" only
@@ -354,7 +362,7 @@ play() {
             if [[ " $round " == *" $i "* ]]; then
                 [ "${shown[i - 1]}" == "${before[i - 1]}" ] || drawn=1
             elif [ "${shown[i - 1]}" != "${before[i - 1]}" ]; then
-                fail "$output: position $i changed without its box ticked: ${before[*]} -> ${shown[*]}"
+                fail "$output: position $i changed unticked: ${before[*]} -> ${shown[*]}"
             fi
         done
         dealt || fail "$output: a position shows no card: ${shown[*]}"
