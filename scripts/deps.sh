@@ -30,5 +30,5 @@ CLANG_PACKAGES=(clang)
 QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
 
 # What the end-to-end test of the real program needs: a virtual display, a window manager to send
-# close requests, and tools to click and close.
-DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl)
+# close requests, tools to click and close, and ImageMagick to look at the window.
+DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick)

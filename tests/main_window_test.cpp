@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <QDataStream>
 #include <QElapsedTimer>
@@ -12,10 +15,16 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
 #include <QtTest>
+#include <atomic>
+#include <csignal>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 #include "hand_notation.h"
+#include "load_picture.h"
 #include "window_fixture.h"
 
 namespace {
@@ -25,11 +34,15 @@ using Spoil = void (*)(const QString& dir);
 // What a position holding the spoilt card shows.
 enum class Looks { Face, Nothing };
 
+// How the output file is kept from growing: as a full disk does, or by the process's own limit.
+enum class Disk { FileSizeLimit, SmallTmpfs };
+
 }  // namespace
 
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(Spoil)
 Q_DECLARE_METATYPE(Looks)
+Q_DECLARE_METATYPE(Disk)
 
 namespace {
 
@@ -109,6 +122,94 @@ std::vector<std::string> lines_of(const std::string& text) {
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
 }
+
+const long kPage = ::sysconf(_SC_PAGESIZE);
+
+// Once filled, a file can grow to one page and no further, until it is freed again.
+class FillableDisk {
+public:
+    virtual ~FillableDisk() = default;
+    virtual void fill() = 0;
+    virtual void free() = 0;
+};
+
+// The process may write no file past one page: the kernel writes what fits and fails the rest,
+// as on a full disk.
+class FileSizeLimit : public FillableDisk {
+public:
+    FileSizeLimit() {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        // Past the limit a write fails with EFBIG, as long as this signal does not end the process.
+        saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() override {
+        free();
+        std::signal(SIGXFSZ, saved_handler_);
+    }
+    void fill() override {
+        rlimit page = saved_;
+        page.rlim_cur = rlim_t(kPage);
+        ::setrlimit(RLIMIT_FSIZE, &page);
+    }
+    void free() override { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+    void (*saved_handler_)(int) = SIG_DFL;
+};
+
+// A tmpfs of two pages mounted on `dir`: a file of one page and a ballast of the other fill it.
+// Mounting needs root; `why_not` says why it could not be had.
+class SmallTmpfs : public FillableDisk {
+public:
+    explicit SmallTmpfs(const QString& dir) : dir_(QFile::encodeName(dir)) {
+        if (::geteuid() != 0) {
+            why_not = "mounting a small tmpfs needs root";
+            return;
+        }
+        const std::string options = "size=" + std::to_string(2 * kPage) + ",mode=700";
+        if (::mount("tmpfs", dir_.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                    options.c_str()) != 0) {
+            why_not = QString("cannot mount a tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+    }
+    ~SmallTmpfs() override {
+        if (mounted_) ::umount2(dir_.constData(), MNT_DETACH);
+    }
+    void fill() override {
+        struct statvfs fs {};
+        ::statvfs(dir_.constData(), &fs);
+        QFile ballast(ballast_path());
+        ballast.open(QIODevice::WriteOnly);
+        ballast.write(QByteArray(qint64(fs.f_bavail * fs.f_frsize), 'x'));
+    }
+    void free() override { QFile::remove(ballast_path()); }
+
+    QString why_not;
+
+private:
+    QString ballast_path() const { return QFile::decodeName(dir_) + "/ballast"; }
+    QByteArray dir_;
+    bool mounted_ = false;
+};
+
+// Standard output goes to the file at `path`, made afresh, for the life of the object.
+struct StdoutTo {
+    explicit StdoutTo(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600)),
+          saved(::dup(STDOUT_FILENO)) {
+        if (fd >= 0) ::dup2(fd, STDOUT_FILENO);
+    }
+    ~StdoutTo() {
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        if (fd >= 0) ::close(fd);
+    }
+    int fd;
+    int saved;
+};
 
 }  // namespace
 
@@ -655,6 +756,150 @@ private slots:
         QCOMPARE(w.pauses, 3);
         QCOMPARE(shown_hand(w), w.data);
         QCOMPARE(ticked(w), kNoneTicked);
+    }
+
+    // Faults found in hostile use.
+
+    // A close request that waits behind a card change, as one made during the pause does, ends
+    // the game: the clicks queued behind it change, pause and trace nothing.
+    void inputQueuedBehindACloseDoesNothing() {
+        TestMain& w = *w_;
+        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+        bool drained = false;
+        w.before_pause = [&] {
+            if (w.pauses > 1) return;
+            // Sent to the platform window, as the window manager's request arrives.
+            QCoreApplication::postEvent(w.windowHandle(), new QCloseEvent);
+            for (int n = 0; n < 5; ++n) {
+                post_click(w.check_boxes()[n]);
+                post_click(w.button("card change"));
+                post_click(w.button("New Game"));
+            }
+            // Posted last: when it runs, all that was queued before it has been delivered.
+            QMetaObject::invokeMethod(
+                &w, [&] { drained = true; }, Qt::QueuedConnection);
+        };
+        CapturedStdout out;
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        const Hand at_close = w.data;
+        QTRY_VERIFY(drained);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.pauses, 1);
+        QCOMPARE(w.data, at_close);
+        QCOMPARE(out.text(), to_string(at_close) + "\n");
+    }
+
+    // A short write, as on a full disk, leaves part of a line behind. The next line that gets out
+    // ends it first, so that every line after it stands whole on a line of its own.
+    void aTornLineIsEndedBeforeTheNext_data() {
+        QTest::addColumn<Disk>("disk");
+        QTest::newRow("file size limit") << Disk::FileSizeLimit;
+        QTest::newRow("small tmpfs") << Disk::SmallTmpfs;
+    }
+    void aTornLineIsEndedBeforeTheNext() {
+        QFETCH(Disk, disk);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        std::unique_ptr<FillableDisk> full;
+        if (disk == Disk::FileSizeLimit) {
+            full = std::make_unique<FileSizeLimit>();
+        } else {
+            auto tmpfs = std::make_unique<SmallTmpfs>(dir.path());
+            if (!tmpfs->why_not.isEmpty()) {
+                // What QSKIP does: the macro, called with one argument, fails clang's pedantic
+                // check of variadic macros.
+                QTest::qSkip(qPrintable(tmpfs->why_not), __FILE__, __LINE__);
+                return;
+            }
+            full = std::move(tmpfs);
+        }
+        const QString path = dir.path() + "/out";
+        // A line that leaves room for 20 more bytes in the page: the first change gets that far,
+        // the second not at all, and the third comes after space has been freed.
+        const std::string before(std::size_t(kPage) - 20 - 1, '-');
+        const char* const hands[] = {"S1 H10 C5 D13 S7", "H2 H3 H4 H5 H6", "C12 C12 D1 S9 H11"};
+        {
+            StdoutTo out(path);
+            QVERIFY(out.fd >= 0);
+            write_to_stdout(before + "\n");
+            full->fill();
+            TestMain& w = *w_;
+            QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
+            for (const char* hand : hands) {
+                if (hand == hands[2]) full->free();
+                w.data = hand_of(hand);
+                QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+            }
+        }
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const std::string text = written.readAll().toStdString();
+        QStringList lines;
+        for (const std::string& line : lines_of(text))
+            lines << QString::fromStdString(line);
+        const QStringList expected = {
+            QString::fromStdString(before),
+            QString::fromStdString(to_string(hand_of(hands[0])).substr(0, 20)),
+            QString::fromStdString(to_string(hand_of(hands[2])))};
+        QCOMPARE(lines, expected);
+        QCOMPARE(text.back(), '\n');
+    }
+
+    // The name of a card flips between a picture and a FIFO as fast as another thread can rename
+    // it. Whatever the name holds when the picture is opened, loading it returns at once.
+    void aCardSwappedForAFifoNeverBlocks() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray picture = QFile::encodeName(dir.path() + "/picture");
+        const QByteArray fifo = QFile::encodeName(dir.path() + "/fifo");
+        const QByteArray next = QFile::encodeName(dir.path() + "/next");
+        const QByteArray card = QFile::encodeName(dir.path() + "/S1.bmp");
+        QImage image(4, 6, QImage::Format_RGB32);
+        image.fill(colour_of(0));
+        QVERIFY(image.save(QFile::decodeName(picture), "BMP"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QCOMPARE(::link(picture.constData(), card.constData()), 0);
+
+        std::atomic<bool> done{false}, blocked{false};
+        std::atomic<int> loads{0};
+        std::thread swapper([&] {
+            int seen = -1;
+            QElapsedTimer still;
+            still.start();
+            for (int n = 0; !done; ++n) {
+                // A fresh link renamed over the card: the name always exists.
+                ::unlink(next.constData());
+                ::link(n % 2 ? fifo.constData() : picture.constData(), next.constData());
+                ::rename(next.constData(), card.constData());
+                if (loads != seen) {
+                    seen = loads;
+                    still.restart();
+                } else if (still.elapsed() > 1000) {
+                    // No load for a second. If one waits on the FIFO, a writer's open succeeds and
+                    // lets it go, with nothing to read.
+                    const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        blocked = true;
+                        ::close(fd);
+                    }
+                    still.restart();
+                }
+            }
+        });
+        // A blocking open met the FIFO within a second in every trial run.
+        int pictures = 0, nothing = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (!blocked && timer.elapsed() < 1500) {
+            const QPixmap loaded = load_picture(card.toStdString());
+            ++(loaded.isNull() ? nothing : pictures);
+            ++loads;
+        }
+        done = true;
+        swapper.join();
+        QVERIFY2(!blocked, "a load waited on a FIFO");
+        // Both were met: the swap raced the loads.
+        QVERIFY(pictures > 0 && nothing > 0);
     }
 };
 

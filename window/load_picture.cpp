@@ -3,8 +3,11 @@
 
 #include "load_picture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
 
@@ -35,17 +38,30 @@ bool holds_every_row(const QByteArray& header, qint64 file_size) {
     return pixel_bytes >= 0 && (row_bytes == 0 || qAbs(qint64(height)) <= pixel_bytes / row_bytes);
 }
 
+// Closes the descriptor when the load is over, whichever way it ends.
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
+
 }  // namespace
 
 QPixmap load_picture(const std::string& path) {
-    const QString name = QString::fromStdString(path);
-    const QFileInfo info(name);
-    // Only a regular file, or a link to one: opening a FIFO waits for a writer that never comes,
-    // and a folder or a device is no picture.
-    if (!info.isFile()) return {};
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    if (!holds_every_row(file.peek(kBmpHeaderSize), info.size())) return {};
+    // Opened without waiting, then asked what it is: only a regular file, or a link to one, is a
+    // picture. A FIFO would wait for a writer that never comes, and whatever the name held a moment
+    // before says nothing about what the open finds, so nothing is checked ahead of it. On a
+    // regular file, reading ignores O_NONBLOCK.
+    const Descriptor opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (opened.fd < 0 || ::fstat(opened.fd, &status) != 0 || !S_ISREG(status.st_mode)) return {};
+    QFile file;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return {};
+    if (!holds_every_row(file.peek(kBmpHeaderSize), status.st_size)) return {};
 
     // Told the format and not to guess, the reader goes straight to Qt's built-in BMP decoder;
     // guessing would load and ask every image plugin first. Anything else under a card's name is

@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,6 +94,9 @@ Main::Main() {
 }
 
 void Main::game_start() {
+    if (closed) {
+        return;
+    }
     // The highlight of the last card change stays until the next one.
     messageShow->setPlainText(QString());
     data = deal(process_engine());
@@ -100,7 +104,7 @@ void Main::game_start() {
 }
 
 void Main::replace_card() {
-    if (data.empty()) {
+    if (data.empty() || closed) {
         return;
     }
     // Setting a style sheet re-polishes the box even when nothing changes, and most hands leave
@@ -142,6 +146,11 @@ void Main::checkBoxclear() {
 }
 
 void Main::congratulation() { messageShow->setStyleSheet(kMessageHighlightStyle); }
+
+void Main::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    closed = event->isAccepted();
+}
 
 void Main::checkBoxChangedAction1(int state) { set_flag(1, state); }
 void Main::checkBoxChangedAction2(int state) { set_flag(2, state); }

@@ -13,6 +13,7 @@
 #include "card_check.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QLabel;
 class QTextEdit;
 class QWidget;
@@ -49,6 +50,10 @@ protected:
     // Highlights the message box for a named hand.
     void congratulation();
 
+    // A close ends the game. Input queued behind it, such as clicks made during a card change's
+    // pause, still reaches the hidden window before the application quits: it must do nothing.
+    void closeEvent(QCloseEvent* event) override;
+
     CardCheck check;
     Hand data;
     // Entry N-1 is true exactly while box N is checked.
@@ -75,4 +80,6 @@ protected:
 
 private:
     void set_flag(int position, int state);
+
+    bool closed = false;
 };
