@@ -119,17 +119,19 @@ int main(int argc, char** argv) {
             return fail(QString("deck %1 has no element \"%2\"").arg(args[1], id));
         }
     }
-    const QDir out_dir(args[2]);
-    if (!out_dir.mkpath(".")) {
-        return fail(QString("cannot create folder %1").arg(out_dir.path()));
-    }
-
+    // Everything is checked and rendered before anything is written, so a failure leaves no
+    // files behind.
+    std::vector<int> sizes;
     for (int i = 3; i < args.size(); ++i) {
         bool ok = false;
         const int size = args[i].toInt(&ok);
         if (!ok || size < 16 || size > 1024) {
             return fail(QString("size %1 is not between 16 and 1024").arg(args[i]));
         }
+        sizes.push_back(size);
+    }
+    std::vector<QImage> icons;
+    for (const int size : sizes) {
         QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
         icon.fill(Qt::transparent);
         QPainter painter(&icon);
@@ -142,8 +144,16 @@ int main(int argc, char** argv) {
             paint_fan(deck, painter, size, fan);
         }
         painter.end();
-        QSaveFile out(out_dir.filePath(QString("%1.png").arg(size)));
-        if (!out.open(QIODevice::WriteOnly) || !icon.save(&out, "PNG") || !out.commit()) {
+        icons.push_back(icon);
+    }
+
+    const QDir out_dir(args[2]);
+    if (!out_dir.mkpath(".")) {
+        return fail(QString("cannot create folder %1").arg(out_dir.path()));
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        QSaveFile out(out_dir.filePath(QString("%1.png").arg(sizes[i])));
+        if (!out.open(QIODevice::WriteOnly) || !icons[i].save(&out, "PNG") || !out.commit()) {
             return fail(QString("cannot write %1: %2").arg(out.fileName(), out.errorString()));
         }
     }
