@@ -16,7 +16,7 @@ need_packages() {
     # Package lists that are missing (a fresh machine) or lack a package are fetched first.
     if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null ||
         ! apt-get install -s -qq "${missing[@]}" >/dev/null 2>&1; then
-        "${sudo[@]}" apt-get update -qq
+        "${sudo[@]}" apt-get update -qq >/dev/null || return 1
     fi
     local count bytes
     count=$(apt-get install -s --no-install-recommends "${missing[@]}" | grep -c '^Inst ' || true)
@@ -25,8 +25,16 @@ need_packages() {
     echo "Installing ${#missing[@]} missing Debian packages ($count with what they need," \
         "$(numfmt --to=si --suffix=B "$bytes") to download) with apt-get, which needs root:" \
         "${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-        --no-install-recommends "${missing[@]}" >/dev/null
+    # apt and debconf talk on both streams even when all goes well: show it only on failure.
+    local out
+    out=$(mktemp)
+    if ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 \
+        install -y -qq --no-install-recommends "${missing[@]}" >"$out" 2>&1; then
+        cat "$out" >&2
+        rm -f "$out"
+        return 1
+    fi
+    rm -f "$out"
 }
 
 # What every build needs.
