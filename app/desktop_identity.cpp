@@ -10,7 +10,7 @@
 
 void set_desktop_identity() {
     QGuiApplication::setDesktopFileName(QStringLiteral(VANTRESK_APP_ID));
-    // Three small sizes only: Qt decodes each picture as it is added (about 0.3 ms in all).
+    // Three small sizes only: Qt decodes each picture as it is added (about 0.4 ms in all).
     QIcon icon;
     for (const int size : {16, 32, 64}) {
         icon.addFile(QStringLiteral(":/icon/%1.png").arg(size), QSize(size, size));
