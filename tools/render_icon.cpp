@@ -38,7 +38,7 @@ Fan fan_for(int size) {
     if (size >= 48) {
         return {{"heart_10", "heart_jack", "heart_queen", "heart_king", "heart_1"}, 10, 0.02};
     }
-    if (size >= 24) {
+    if (size >= 32) {
         return {{"heart_king", "heart_1"}, 20, 0.02};
     }
     return {{}, 0, 0};
