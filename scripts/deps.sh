@@ -48,9 +48,13 @@ BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev gnome-cards-data fonts-dejavu-core)
 # Debian's fontconfig rules already put in its place.
 RUN_PACKAGES=(fonts-crosextra-caladea)
 
+# What the Debian package needs besides the build: dpkg-dev for the hardening flags and the
+# shared-library dependencies, file for CPack to tell which files are programs.
+PACKAGE_PACKAGES=(dpkg-dev file)
+
 # What the checks of the shipped files need: the menu entry, the licences, the AppStream metainfo,
-# the manual page, and the Debian package (dpkg-dev for its hardening flags and dependencies, lintian to judge it).
-CHECK_PACKAGES=(desktop-file-utils reuse appstream groff-base man-db dpkg-dev lintian)
+# the manual page, and lintian to judge the package.
+CHECK_PACKAGES=(desktop-file-utils reuse appstream groff-base man-db lintian)
 
 # What the end-to-end test of the real program needs: a virtual display, a window manager to send
 # close requests, and tools to click and close.
