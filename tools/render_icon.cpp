@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QRectF>
 #include <QSaveFile>
 #include <QStringList>
@@ -26,6 +27,14 @@
 #include <vector>
 
 namespace {
+
+// The fan's cards turn about a point this many card heights below their top edge.
+constexpr double kPivotDepth = 1.4;
+// The ace is drawn this many times the icon's height, so that its middle heart fills a window
+// of this width and corner radius (shares of the icon) cut from it.
+constexpr double kAceZoom = 2.6;
+constexpr double kAceWindowWidth = 0.78;
+constexpr double kAceCornerRadius = 0.12;
 
 struct Fan {
     QStringList cards;  // deck element ids, from the back of the fan to the front
@@ -48,8 +57,9 @@ void paint_fan(QSvgRenderer& deck, QPainter& painter, int size, const Fan& fan) 
     const QRectF bounds = deck.boundsOnElement(fan.cards.front());
     const QRectF card(0, 0, 100, 100 * bounds.height() / bounds.width());
     // Each card turns about a point below the middle of its lower edge, as in a hand held in
-    // fingers; the fan as a whole is then scaled and centred to fill the square.
-    const QPointF pivot(card.width() / 2, card.height() * 1.4);
+    // fingers; the fan as a whole is then scaled and centred to fill the square. Cards are laid
+    // out 100 units wide and the deck's own height.
+    const QPointF pivot(card.width() / 2, card.height() * kPivotDepth);
     const double first = -fan.spread * (fan.cards.size() - 1) / 2;
     std::vector<QTransform> turns;
     QRectF extent;
@@ -78,12 +88,13 @@ void paint_fan(QSvgRenderer& deck, QPainter& painter, int size, const Fan& fan) 
 // The ace of hearts, cut down to a card-shaped window around its large middle heart.
 void paint_ace(QSvgRenderer& deck, QPainter& painter, int size) {
     const QRectF bounds = deck.boundsOnElement("heart_1");
-    const double zoom = 2.6;
-    const double height = size * zoom;
+    const double height = size * kAceZoom;
     const double width = height * bounds.width() / bounds.height();
-    const QRectF window((size - size * 0.78) / 2, 0.5, size * 0.78, size - 1.0);
+    // Half a pixel in from the top and bottom, so that the one-pixel edge falls on whole pixels.
+    const double window_width = size * kAceWindowWidth;
+    const QRectF window((size - window_width) / 2, 0.5, window_width, size - 1.0);
     QPainterPath card;
-    card.addRoundedRect(window, size * 0.12, size * 0.12);
+    card.addRoundedRect(window, size * kAceCornerRadius, size * kAceCornerRadius);
     painter.setClipPath(card);
     deck.render(&painter, "heart_1",
                 QRectF((size - width) / 2, (size - height) / 2, width, height));
