@@ -56,6 +56,10 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 # the manual page, and lintian to judge the package.
 CHECK_PACKAGES=(desktop-file-utils reuse appstream groff-base man-db lintian)
 
+# The second compiler and the second Qt that ./scripts/test builds with as well.
+CLANG_PACKAGES=(clang)
+QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
+
 # What the end-to-end test of the real program needs: a virtual display, a window manager to send
 # close requests, and tools to click and close.
 DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl)

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <set>
+#include <string>
 
 #include "hand_notation.h"
 
@@ -65,6 +67,38 @@ TEST(Deal, DiffersFromRunToRunAndBetweenSeeds) {
     EXPECT_NE(deal(a), deal(b));
     // The program's own engine is seeded from the system, so two deals in a row almost never match.
     EXPECT_NE(deal(process_engine()), deal(process_engine()));
+}
+
+// The program's engine is seeded afresh in every process: with a fixed seed, or one read from a
+// clock that counts seconds, processes started together would deal alike. Two uniform deals of
+// five cards in order match once in 311,875,200, so five processes all dealing differently fail
+// this by chance next to never.
+TEST(Deal, EachFreshProcessDealsDifferently) {
+    std::set<std::string> deals;
+    constexpr int kProcesses = 5;
+    for (int n = 0; n < kProcesses; ++n) {
+        FILE* out = ::popen("'" PRINT_DEAL "'", "r");
+        ASSERT_NE(out, nullptr);
+        std::array<char, 256> line{};
+        const bool read = std::fgets(line.data(), line.size(), out) != nullptr;
+        ASSERT_EQ(::pclose(out), 0);
+        ASSERT_TRUE(read);
+        // A trace line of five different cards of the deck: read back, it is written alike.
+        Hand hand(kHandSize);
+        const int fields = std::sscanf(
+            line.data(), "[['%c', %d], ['%c', %d], ['%c', %d], ['%c', %d], ['%c', %d]]",
+            &hand[0].mark, &hand[0].number, &hand[1].mark, &hand[1].number, &hand[2].mark,
+            &hand[2].number, &hand[3].mark, &hand[3].number, &hand[4].mark, &hand[4].number);
+        ASSERT_EQ(fields, 2 * kHandSize) << line.data();
+        ASSERT_EQ(to_string(hand) + "\n", line.data());
+        for (int i = 0; i < kHandSize; ++i) {
+            ASSERT_LT(deck_index(hand[i]), 52) << line.data();
+            for (int j = i + 1; j < kHandSize; ++j)
+                ASSERT_NE(hand[i], hand[j]) << line.data();
+        }
+        deals.insert(line.data());
+    }
+    EXPECT_EQ(deals.size(), std::size_t(kProcesses)) << ::testing::PrintToString(deals);
 }
 
 TEST(Draw, ReachesEveryCardAndMayRepeatOneInTheHand) {

@@ -52,9 +52,10 @@ std::array<bool, kHandSize> ticked(const TestMain& w) {
 // A click that waits in the event queue, as one made while the window is blocked would.
 void post_click(QWidget* widget) {
     const QPoint centre = widget->rect().center();
+    const QPoint global = widget->mapToGlobal(centre);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(
-            widget, new QMouseEvent(type, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(widget, new QMouseEvent(type, centre, global, Qt::LeftButton,
+                                                            Qt::LeftButton, Qt::NoModifier));
 }
 
 constexpr std::array<bool, kHandSize> kNoneTicked{};
@@ -329,8 +330,14 @@ private slots:
                         ticked(w) == std::array<bool, kHandSize>{true, false, false, false, true};
         };
         CapturedStdout out;
+        QElapsedTimer whole_change;
+        whole_change.start();
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+        // One second, not more: the bound leaves a loaded machine a second and a half to spare,
+        // and a pause of three seconds, wherever in the change it sits, still fails.
+        QVERIFY2(whole_change.elapsed() < 2500,
+                 qPrintable(QString::number(whole_change.elapsed())));
         QVERIFY(unchanged);
         QCOMPARE(shown_hand(w), w.data);
         QCOMPARE(ticked(w), kNoneTicked);
@@ -365,6 +372,66 @@ private slots:
         CapturedStdout out;
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QCOMPARE(out.text(), to_string(w.data) + "\n");
+    }
+
+    // Each picture is drawn at its own size, and the window fits it: a change that draws the
+    // pictures at a fixed size, or at twice theirs, fails here. At scale 1, a pixel of a picture
+    // is a pixel of the window.
+    void picturesShowAtTheirOwnSizeAndTheWindowFitsThem() {
+        const QSize large(200, 290), small(10, 10);
+        // Per position: the size drawn, the size the label asks of the layout, the height it got.
+        const auto label_sizes = [](const TestMain& w) {
+            QStringList sizes;
+            for (QLabel* label : w.card_labels()) {
+                const QSize drawn = label->pixmap(Qt::ReturnByValue).size();
+                const QSize asked = label->sizeHint();
+                sizes << QString("%1x%2 asks %3x%4 gets %5")
+                             .arg(drawn.width())
+                             .arg(drawn.height())
+                             .arg(asked.width())
+                             .arg(asked.height())
+                             .arg(label->height());
+            }
+            return sizes.join(", ");
+        };
+        const auto own_sizes = [](QSize size) {
+            QStringList sizes;
+            for (int i = 0; i < kHandSize; ++i)
+                sizes << QString("%1x%2 asks %1x%2 gets %2").arg(size.width()).arg(size.height());
+            return sizes.join(", ");
+        };
+
+        const std::array<QSize, 2> sizes = {large, small};
+        std::array<std::unique_ptr<TestMain>, 2> windows;
+        for (std::size_t n = 0; n < sizes.size(); ++n) {
+            const QSize size = sizes[n];
+            QTemporaryDir dir;
+            write_card_folder(dir.path(), size);
+            QVERIFY(QDir::setCurrent(dir.path()));
+            auto w = std::make_unique<TestMain>();
+            QCOMPARE(w->devicePixelRatioF(), 1.0);
+            QCOMPARE(label_sizes(*w), own_sizes(size));  // the backs
+            QTest::mouseClick(w->button("New Game"), Qt::LeftButton);
+            QCOMPARE(label_sizes(*w), own_sizes(size));
+            for (QCheckBox* box : w->check_boxes())
+                QTest::mouseClick(box, Qt::LeftButton);
+            CapturedStdout out;
+            QTest::mouseClick(w->button("card change"), Qt::LeftButton);
+            QCOMPARE(out.text(), to_string(w->data) + "\n");
+            QCOMPARE(label_sizes(*w), own_sizes(size));
+            windows[n] = std::move(w);
+        }
+        const TestMain& with_large = *windows[0];
+        const TestMain& with_small = *windows[1];
+        // Five large pictures side by side make the window's width, with no more beside them
+        // than the layout's margins and spacing.
+        QVERIFY2(
+            with_large.width() >= 5 * large.width() && with_large.width() < 5 * large.width() + 100,
+            qPrintable(QString::number(with_large.width())));
+        // The window needs exactly the pictures' extra height, and grows to it.
+        QCOMPARE(with_large.minimumSizeHint().height() - with_small.minimumSizeHint().height(),
+                 large.height() - small.height());
+        QCOMPARE(with_large.size(), with_large.minimumSizeHint());
     }
 
     void hostileCardFolders_data() {

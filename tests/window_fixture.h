@@ -28,11 +28,11 @@
 inline QColor colour_of(int index) { return QColor::fromHsv(index * 6, 200, 100 + index % 3 * 70); }
 inline constexpr int kCoverIndex = 52;
 
-// Writes a tiny one-colour picture per card into <dir>/card.
-inline void write_card_folder(const QString& dir) {
+// Writes a one-colour picture per card into <dir>/card, tiny unless a size is given.
+inline void write_card_folder(const QString& dir, QSize size = {4, 6}) {
     QDir(dir).mkpath("card");
     auto write = [&](int index, const std::string& path) {
-        QImage image(4, 6, QImage::Format_RGB32);
+        QImage image(size, QImage::Format_RGB32);
         image.fill(colour_of(index));
         image.save(dir + "/" + QString::fromStdString(path), "BMP");
     };
