@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <csignal>
 
+#include "desktop_identity.h"
 #include "main_window.h"
 
 namespace {
@@ -26,6 +27,7 @@ void guard_standard_streams() {
 int main(int argc, char* argv[]) {
     guard_standard_streams();
     QApplication app(argc, argv);
+    set_desktop_identity();
     Main window;
     return app.exec();
 }

@@ -1,6 +1,7 @@
 # SPDX-FileCopyrightText: The Vantresk developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the other scripts: installs the Debian packages they name, skipping those present.
+# Before installing it says in one line how many packages that takes and how much is downloaded.
 need_packages() {
     local missing=()
     local pkg
@@ -12,18 +13,48 @@ need_packages() {
 
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
+    # Package lists that are missing (a fresh machine) or lack a package are fetched first.
+    if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null ||
+        ! apt-get install -s -qq "${missing[@]}" >/dev/null 2>&1; then
+        "${sudo[@]}" apt-get update -qq >/dev/null || return 1
+    fi
+    local count bytes
+    count=$(apt-get install -s --no-install-recommends "${missing[@]}" | grep -c '^Inst ' || true)
+    bytes=$(apt-get install -qq --print-uris --no-install-recommends "${missing[@]}" |
+        awk '{ sum += $3 } END { print sum + 0 }')
+    echo "Installing ${#missing[@]} missing Debian packages ($count with what they need," \
+        "$(numfmt --to=si --suffix=B "$bytes") to download) with apt-get, which needs root:" \
+        "${missing[*]}"
+    # apt and debconf talk on both streams even when all goes well: show it only on failure.
+    local out
+    out=$(mktemp)
+    if ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 \
+        install -y -qq --no-install-recommends "${missing[@]}" >"$out" 2>&1; then
+        cat "$out" >&2
+        rm -f "$out"
+        return 1
+    fi
+    rm -f "$out"
 }
 
 # What every build needs.
 BUILD_PACKAGES=(g++ cmake make libgtest-dev)
 
-# The card pictures: Qt renders them at build time from the SVG deck in gnome-cards-data, whose
-# card indices are set in DejaVu Serif; desktop-file-utils checks the menu entry.
-BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev gnome-cards-data fonts-dejavu-core desktop-file-utils)
+# The card pictures and the icon: Qt renders them at build time from the SVG deck in
+# gnome-cards-data, whose card indices are set in DejaVu Serif.
+BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev gnome-cards-data fonts-dejavu-core)
+
+# The face the window's heading and hand name ask for, Cambria, has a free metric twin that
+# Debian's fontconfig rules already put in its place.
+RUN_PACKAGES=(fonts-crosextra-caladea)
+
+# What the Debian package needs besides the build: dpkg-dev for the hardening flags and the
+# shared-library dependencies, file for CPack to tell which files are programs.
+PACKAGE_PACKAGES=(dpkg-dev file)
+
+# What the checks of the shipped files need: the menu entry, the licences, the AppStream metainfo,
+# the manual page, and lintian to judge the package.
+CHECK_PACKAGES=(desktop-file-utils reuse appstream groff-base man-db lintian)
 
 # The second compiler and the second Qt that ./scripts/test builds with as well.
 CLANG_PACKAGES=(clang)
