@@ -10,12 +10,14 @@
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QtTest>
 #include <memory>
 
 #include "hand_notation.h"
+#include "place_window.h"
 #include "window_fixture.h"
 
 namespace {
@@ -135,7 +137,9 @@ private slots:
         QCOMPARE(w.programTitle->styleSheet(), QString("font: 30pt Cambria"));
         QCOMPARE(w.styleSheet(), QString("background-color:white"));
         QVERIFY(w.isVisible());
-        QCOMPARE(w.geometry().topLeft(), QPoint(500, 100));
+        // 500,100 where the window fits on the screen: the offscreen screen is too narrow.
+        QCOMPARE(w.geometry().topLeft(),
+                 place_window({500, 100}, w.size(), w.screen()->availableGeometry()));
         QVERIFY(w.width() >= 330 && w.height() >= 200);
         QVERIFY(!w.isMaximized());
         QVERIFY(w.menuWidget() == nullptr);

@@ -13,6 +13,7 @@
 #include "card_check.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QTextEdit;
 class QWidget;
@@ -38,6 +39,8 @@ public slots:
     void checkBoxChangedAction5(int state);
 
 protected:
+    void changeEvent(QEvent* event) override;
+
     // The one-second wait of a card change. It blocks the user interface thread on purpose: the
     // window neither redraws nor reacts until the new hand is shown all at once.
     virtual void pause();
@@ -75,4 +78,9 @@ protected:
 
 private:
     void set_flag(int position, int state);
+    void keep_hand_left_to_right();
+
+    // The row of cards and the row of boxes under them.
+    QHBoxLayout* card_row = nullptr;
+    QHBoxLayout* box_row = nullptr;
 };
