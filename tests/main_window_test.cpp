@@ -137,8 +137,9 @@ private slots:
         QCOMPARE(w.programTitle->styleSheet(), QString("font: 30pt Cambria"));
         QCOMPARE(w.styleSheet(), QString("background-color:white"));
         QVERIFY(w.isVisible());
-        // 500,100 where the window fits on the screen: the offscreen screen is too narrow.
-        QCOMPARE(w.geometry().topLeft(),
+        // 500,100 where the window fits on its screen. The offscreen screen is too narrow, so
+        // the window's corner, frame and all, goes to the nearest place where it does.
+        QCOMPARE(w.frameGeometry().topLeft(),
                  place_window({500, 100}, w.size(), w.screen()->availableGeometry()));
         QVERIFY(w.width() >= 330 && w.height() >= 200);
         QVERIFY(!w.isMaximized());

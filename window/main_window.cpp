@@ -123,11 +123,17 @@ Main::Main() {
         setTabOrder(tab_order[i - 1], tab_order[i]);
     }
 
-    // The starting point, unless that would put part of the window off its screen.
+    // The starting point, unless that would put part of the window off its screen. The window
+    // manager's frame is not known before the window is shown, so the place is worked out for
+    // the window's inside; where that moves it, the corner is given for the frame instead, so
+    // that a window larger than the screen keeps its title bar on it.
     ensurePolished();
     const QSize size = geometry().size().expandedTo(minimumSizeHint());
-    const QRect available = screen()->availableGeometry();
-    setGeometry(QRect(place_window(kGeometry.topLeft(), size, available), size));
+    const QPoint corner = place_window(kGeometry.topLeft(), size, screen()->availableGeometry());
+    resize(size);
+    if (corner != kGeometry.topLeft()) {
+        move(corner);
+    }
     show();
 }
 
