@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "load_sharp_picture.h"
 #include "place_window.h"
@@ -123,15 +124,21 @@ Main::Main() {
         setTabOrder(tab_order[i - 1], tab_order[i]);
     }
 
-    // The starting point, unless that would put part of the window off its screen. The window
-    // manager's frame is not known before the window is shown, so the place is worked out for
-    // the window's inside; where that moves it, the corner is given for the frame instead, so
-    // that a window larger than the screen keeps its title bar on it.
+    // The starting point, unless that would put part of the window off its screen. Where the
+    // window manager's frame is not known before the window is shown, as on X11, the place is
+    // worked out for the window's inside; where that moves it, the corner given is the frame's,
+    // so that a window larger than the screen keeps its title bar on it.
     ensurePolished();
     const QSize size = geometry().size().expandedTo(minimumSizeHint());
-    const QPoint corner = place_window(kGeometry.topLeft(), size, screen()->availableGeometry());
-    resize(size);
-    if (corner != kGeometry.topLeft()) {
+    create();
+    const QRect wanted =
+        QRect(kGeometry.topLeft(), size).marginsAdded(windowHandle()->frameMargins());
+    const QPoint corner =
+        place_window(wanted.topLeft(), wanted.size(), screen()->availableGeometry());
+    if (corner == wanted.topLeft()) {
+        setGeometry(QRect(kGeometry.topLeft(), size));
+    } else {
+        resize(size);
         move(corner);
     }
     show();
