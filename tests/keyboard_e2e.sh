@@ -104,7 +104,7 @@ play() {
     : >"$out"
     (cd "$game" && exec "$program" "$@" >"$out") 2>"$err" &
     pid=$!
-    local window status=0 dealt changed again round i
+    local window status=0 dealt changed before again round
     window=$(timeout 30 xdotool search --sync --onlyvisible --limit 1 --name '^Vantresk$') ||
         fail "$run: no window"
     xdotool windowactivate --sync "$window"
@@ -119,9 +119,10 @@ play() {
     changed=0
     for round in 2 3 4; do
         keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space Tab Tab space Tab Tab Tab space
+        before=$(line $((round - 1)))
         again=$(line "$round")
-        kept "$(sed -n "$((round - 1))p" "$out")" "$again" "1 3"
-        [ "$again" == "$(sed -n "$((round - 1))p" "$out")" ] || changed=1
+        kept "$before" "$again" "1 3"
+        [ "$again" == "$before" ] || changed=1
     done
     [ "$changed" -eq 1 ] || fail "$run: three changes of boxes 1 and 3 changed nothing"
 
@@ -129,10 +130,13 @@ play() {
     # the Tab, the Space would go into it rather than tick box 1. Then a new deal by Ctrl+N and
     # one more change.
     keys Tab Tab x Tab space Tab Tab Tab Tab Tab space
-    kept "$(line 4)" "$(line 5)" "1"
+    before=$(line 4)
+    again=$(line 5)
+    kept "$before" "$again" "1"
     keys ctrl+n space
+    before=$again
     again=$(line 6)
-    [ "$again" != "$(line 5)" ] || fail "$run: Ctrl+N dealt the same hand again: $again"
+    [ "$again" != "$before" ] || fail "$run: Ctrl+N dealt the same hand again: $again"
 
     wmctrl -i -c "$window"
     wait_for 20 ended "$pid" || {
