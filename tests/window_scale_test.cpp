@@ -204,8 +204,10 @@ private slots:
 
 int main(int argc, char** argv) {
     // As the game itself starts.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+#endif
     if (argc == 3 && std::strcmp(argv[1], "--window-size") == 0) {
         QApplication app(argc, argv);
         QDir::setCurrent(argv[2]);
