@@ -6,6 +6,7 @@
 // one picture pixel to one device pixel, and anything wrong with them falls back to the small.
 #include <QApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +140,16 @@ private slots:
         QVERIFY(scale_1.waitForFinished(60000));
         const QString size = QString("%1x%2").arg(w->width()).arg(w->height());
         QCOMPARE(QString::fromLatin1(scale_1.readAllStandardOutput()).trimmed(), size);
+    }
+
+    // At scale 2 the offscreen screen is 400 x 300 logical pixels, smaller than the window.
+    void aWindowLargerThanItsScreenKeepsItsCornerOnIt() {
+        if (ratio_ == 1) QSKIP("the window fits on the screen at scale 1");
+        const auto w = open_in(sharp_dir_.path());
+        const QRect available = w->screen()->availableGeometry();
+        QVERIFY(w->frameGeometry().width() > available.width());
+        QVERIFY(w->frameGeometry().height() > available.height());
+        QCOMPARE(w->frameGeometry().topLeft(), available.topLeft());
     }
 
     void aFolderWithOnlySmallPicturesWorksAsBefore() {
