@@ -124,23 +124,7 @@ Main::Main() {
         setTabOrder(tab_order[i - 1], tab_order[i]);
     }
 
-    // The starting point, unless that would put part of the window off its screen. Where the
-    // window manager's frame is not known before the window is shown, as on X11, the place is
-    // worked out for the window's inside; where that moves it, the corner given is the frame's,
-    // so that a window larger than the screen keeps its title bar on it.
-    ensurePolished();
-    const QSize size = geometry().size().expandedTo(minimumSizeHint());
-    create();
-    const QRect wanted =
-        QRect(kGeometry.topLeft(), size).marginsAdded(windowHandle()->frameMargins());
-    const QPoint corner =
-        place_window(wanted.topLeft(), wanted.size(), screen()->availableGeometry());
-    if (corner == wanted.topLeft()) {
-        setGeometry(QRect(kGeometry.topLeft(), size));
-    } else {
-        resize(size);
-        move(corner);
-    }
+    place_on_screen();
     show();
 }
 
@@ -202,6 +186,26 @@ void Main::checkBoxChangedAction2(int state) { set_flag(2, state); }
 void Main::checkBoxChangedAction3(int state) { set_flag(3, state); }
 void Main::checkBoxChangedAction4(int state) { set_flag(4, state); }
 void Main::checkBoxChangedAction5(int state) { set_flag(5, state); }
+
+// The starting point, unless that would put part of the window off its screen. Where the window
+// manager's frame is not known before the window is shown, as on X11, the place is worked out for
+// the window's inside; where that moves it, the corner given is the frame's, so that a window
+// larger than the screen keeps its title bar on it.
+void Main::place_on_screen() {
+    ensurePolished();
+    const QSize size = geometry().size().expandedTo(minimumSizeHint());
+    create();
+    const QRect wanted =
+        QRect(kGeometry.topLeft(), size).marginsAdded(windowHandle()->frameMargins());
+    const QPoint corner =
+        place_window(wanted.topLeft(), wanted.size(), screen()->availableGeometry());
+    if (corner == wanted.topLeft()) {
+        setGeometry(QRect(kGeometry.topLeft(), size));
+    } else {
+        resize(size);
+        move(corner);
+    }
+}
 
 // Positions 1 to 5 run left to right in any layout direction, as the trace line lists them; the
 // rest of the window follows the direction. A box layout mirrors itself in a right-to-left widget,

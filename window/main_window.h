@@ -79,6 +79,8 @@ protected:
 private:
     void set_flag(int position, int state);
     void keep_hand_left_to_right();
+    // Sizes the window to its contents and puts it where it fits on its screen.
+    void place_on_screen();
 
     // The row of cards and the row of boxes under them.
     QHBoxLayout* card_row = nullptr;
