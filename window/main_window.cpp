@@ -15,7 +15,6 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "load_sharp_picture.h"
 #include "place_window.h"
@@ -187,22 +186,19 @@ void Main::checkBoxChangedAction3(int state) { set_flag(3, state); }
 void Main::checkBoxChangedAction4(int state) { set_flag(4, state); }
 void Main::checkBoxChangedAction5(int state) { set_flag(5, state); }
 
-// The starting point, unless that would put part of the window off its screen. Where the window
-// manager's frame is not known before the window is shown, as on X11, the place is worked out for
-// the window's inside; where that moves it, the corner given is the frame's, so that a window
-// larger than the screen keeps its title bar on it.
+// The starting point, unless that would put part of the window off its screen. The window
+// manager's frame is not known before the window is shown, so the place is worked out for the
+// window's inside; where that moves it, the corner given is the frame's, so that a window larger
+// than the screen keeps its title bar on it.
 void Main::place_on_screen() {
     ensurePolished();
     const QSize size = geometry().size().expandedTo(minimumSizeHint());
-    create();
-    const QRect wanted =
-        QRect(kGeometry.topLeft(), size).marginsAdded(windowHandle()->frameMargins());
-    const QPoint corner =
-        place_window(wanted.topLeft(), wanted.size(), screen()->availableGeometry());
-    if (corner == wanted.topLeft()) {
-        setGeometry(QRect(kGeometry.topLeft(), size));
+    const QPoint corner = place_window(kGeometry.topLeft(), size, screen()->availableGeometry());
+    if (corner == kGeometry.topLeft()) {
+        setGeometry(QRect(corner, size));
     } else {
         resize(size);
+        // Before the window exists, move() places its frame.
         move(corner);
     }
 }
