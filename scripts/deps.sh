@@ -26,5 +26,5 @@ BUILD_PACKAGES=(g++ cmake make libgtest-dev)
 BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev gnome-cards-data fonts-dejavu-core desktop-file-utils)
 
 # What the end-to-end test of the real program needs: a virtual display, a window manager to send
-# close requests, and tools to click and close.
-DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl)
+# close requests, tools to click and close, and xwininfo (x11-utils) to find where a window is.
+DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl x11-utils)

@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a virtual X display with a window manager, played with the keyboard alone:
 # Ctrl+N deals, Tab moves from box to box and on to the buttons, Space ticks a box and presses
-# card change, and each change writes its trace line. Played left to right and with -reverse.
+# card change, and each change writes its trace line. Played left to right, with -reverse, and at
+# scale factor 2, where the window must still open wholly on the 1280 x 1024 screen.
 #
 # Usage: keyboard_e2e.sh PROGRAM CARD_FOLDER_PARENT. Exits 77, which CTest counts as skipped,
 # where a tool it needs is missing; ./scripts/test installs them all.
@@ -11,7 +12,7 @@ set -euo pipefail
 
 program=$(realpath "$1")
 game=$(realpath "$2")
-for tool in Xvfb openbox xdotool wmctrl; do
+for tool in Xvfb openbox xdotool wmctrl xwininfo; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (./scripts/test installs it)"
         exit 77
@@ -98,8 +99,8 @@ kept() {
     done
 }
 
+# Plays one game, the program started with the arguments given, its run named by $run.
 play() {
-    run=${1:-left to right}
     out="$work/out" err="$work/err"
     : >"$out"
     (cd "$game" && exec "$program" "$@" >"$out") 2>"$err" &
@@ -107,6 +108,13 @@ play() {
     local window status=0 dealt changed before again round
     window=$(timeout 30 xdotool search --sync --onlyvisible --limit 1 --name '^Vantresk$') ||
         fail "$run: no window"
+    # The window's inside as the X server has it (xdotool's figures include part of the frame).
+    local x y width height
+    read -r x y width height < <(xwininfo -id "$window" | awk '
+        /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+    ((x >= 0 && y >= 0 && x + width <= 1280 && y + height <= 1024)) ||
+        fail "$run: the window is not wholly on the screen: ${width}x$height at $x,$y"
     xdotool windowactivate --sync "$window"
 
     # The focus starts on box 1; card change is five Tabs on. Nothing ticked: the dealt hand.
@@ -149,5 +157,6 @@ play() {
     echo "ok: $run, $dealt -> $again"
 }
 
-play
-play -reverse
+run="left to right" play
+run="-reverse" play -reverse
+run="scale factor 2" QT_SCALE_FACTOR=2 play

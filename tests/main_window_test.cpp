@@ -139,7 +139,7 @@ private slots:
         QVERIFY(w.isVisible());
         // 500,100 where the window fits on its screen. The offscreen screen is too narrow for
         // x 500, so the window's corner goes to the nearest place where it fits.
-        QCOMPARE(w.frameGeometry().topLeft(),
+        QCOMPARE(w.geometry().topLeft(),
                  place_window({500, 100}, w.size(), w.screen()->availableGeometry()));
         QVERIFY(w.width() >= 330 && w.height() >= 200);
         QVERIFY(!w.isMaximized());

@@ -248,14 +248,13 @@ private slots:
         QCOMPARE(place_window({500, 100}, size, available), expected);
     }
 
-    // The offscreen screen is 800 pixels wide, too narrow for the window at x 500. Its frame is
-    // not known before it is shown, so the inside is placed to fit, and the frame's corner put
-    // there.
+    // The offscreen screen is 800 pixels wide, too narrow for the window at x 500.
     void theWindowOpensOnItsScreen() {
         AccessMain& w = open_window();
         const QRect available = w.screen()->availableGeometry();
         QVERIFY(500 + w.width() > available.right());
-        QCOMPARE(w.frameGeometry().topLeft(), QPoint(available.right() + 1 - w.width(), 100));
+        QCOMPARE(w.geometry(),
+                 QRect(available.right() + 1 - w.width(), 100, w.width(), w.height()));
     }
 };
 

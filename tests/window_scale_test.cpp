@@ -142,7 +142,8 @@ private slots:
         QCOMPARE(QString::fromLatin1(scale_1.readAllStandardOutput()).trimmed(), size);
     }
 
-    // At scale 2 the offscreen screen is 400 x 300 logical pixels, smaller than the window.
+    // At scale 2 the offscreen screen is 400 x 300 logical pixels, smaller than the window, whose
+    // frame's corner, title bar and all, goes to the screen's.
     void aWindowLargerThanItsScreenKeepsItsCornerOnIt() {
         if (ratio_ == 1) QSKIP("the window fits on the screen at scale 1");
         const auto w = open_in(sharp_dir_.path());

@@ -188,13 +188,15 @@ void Main::checkBoxChangedAction5(int state) { set_flag(5, state); }
 
 // The starting point, unless that would put part of the window off its screen. The window
 // manager's frame is not known before the window is shown, so the place is worked out for the
-// window's inside; where that moves it, the corner given is the frame's, so that a window larger
-// than the screen keeps its title bar on it.
+// window's inside. Where that pushes it to the top of the screen, which is where a window too tall
+// for the screen goes, the corner given is the frame's instead, or the title bar would be off the
+// screen.
 void Main::place_on_screen() {
     ensurePolished();
     const QSize size = geometry().size().expandedTo(minimumSizeHint());
-    const QPoint corner = place_window(kGeometry.topLeft(), size, screen()->availableGeometry());
-    if (corner == kGeometry.topLeft()) {
+    const QRect available = screen()->availableGeometry();
+    const QPoint corner = place_window(kGeometry.topLeft(), size, available);
+    if (corner.y() > available.top()) {
         setGeometry(QRect(corner, size));
     } else {
         resize(size);
