@@ -7,8 +7,8 @@
 //
 // Usage: render_cards DECK.svg[z] OUTDIR
 //
-// Each picture is written twice: NAME.bmp, 100 pixels wide, and NAME@2x.bmp at exactly twice
-// its width and height, for screens of high density.
+// Each picture is written twice: NAME.bmp, 100 pixels wide, and NAME@2x.bmp, rendered afresh at
+// exactly twice its width and height, for screens of high density.
 
 #include <QByteArray>
 #include <QColor>
@@ -25,7 +25,6 @@
 #include <QtGlobal>
 
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 #include "card.h"
@@ -38,21 +37,34 @@ constexpr int kSharpScale = 2;
 struct Picture {
     QString element;  // id in the deck
     QString file;     // name inside the output folder
+    int scale = 1;    // times kWidth and the height
 };
 
 QString element_id(const Card& c) {
     QString suit;
     switch (c.mark) {
-        case 'S': suit = "spade"; break;
-        case 'H': suit = "heart"; break;
-        case 'C': suit = "club"; break;
-        default: suit = "diamond"; break;
+        case 'S':
+            suit = "spade";
+            break;
+        case 'H':
+            suit = "heart";
+            break;
+        case 'C':
+            suit = "club";
+            break;
+        default:
+            suit = "diamond";
+            break;
     }
     switch (c.number) {
-        case 11: return suit + "_jack";
-        case 12: return suit + "_queen";
-        case 13: return suit + "_king";
-        default: return suit + "_" + QString::number(c.number);
+        case 11:
+            return suit + "_jack";
+        case 12:
+            return suit + "_queen";
+        case 13:
+            return suit + "_king";
+        default:
+            return suit + "_" + QString::number(c.number);
     }
 }
 
@@ -61,14 +73,15 @@ QString file_name(const std::string& game_path) {
     return QFileInfo(QString::fromStdString(game_path)).fileName();
 }
 
-QString sharp_file_name(const QString& file) {
-    return QString::fromStdString(sharp_image_path(file.toStdString()));
-}
-
 std::vector<Picture> pictures() {
     std::vector<Picture> list{{"back", file_name(cover_image_path())}};
     for (const Card& c : card) {
         list.push_back({element_id(c), file_name(face_image_path(c))});
+    }
+    const std::size_t small = list.size();
+    for (std::size_t i = 0; i < small; ++i) {
+        const std::string sharp = sharp_image_path(list[i].file.toStdString());
+        list.push_back({list[i].element, QString::fromStdString(sharp), kSharpScale});
     }
     return list;
 }
@@ -141,35 +154,29 @@ int main(int argc, char** argv) {
     }
     const int height = qRound(kWidth * first_bounds.height() / first_bounds.width());
 
-    // The sharp picture is rendered from the deck at twice the size, never scaled from the small
-    // one, and its height is exactly twice the small height so both show at the same size.
-    std::vector<std::pair<QString, QImage>> images;
+    std::vector<QImage> images;
     for (const Picture& p : list) {
-        for (const int scale : {1, kSharpScale}) {
-            // 24-bit BMP has no alpha: what lies outside the rounded card must already be the
-            // window's white, or it would turn black.
-            QImage image(kWidth * scale, height * scale, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            renderer.render(&painter, p.element, QRectF(QPointF(0, 0), image.size()));
-            painter.end();
-            if (has_one_colour(image)) {
-                return fail(
-                    QString("element \"%1\" of %2 renders blank").arg(p.element, deck_path));
-            }
-            const QString name = scale == 1 ? p.file : sharp_file_name(p.file);
-            images.emplace_back(name, image);
+        // 24-bit BMP has no alpha: what lies outside the rounded card must already be the
+        // window's white, or it would turn black.
+        QImage image(kWidth * p.scale, height * p.scale, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        renderer.render(&painter, p.element, QRectF(QPointF(0, 0), image.size()));
+        painter.end();
+        if (has_one_colour(image)) {
+            return fail(QString("element \"%1\" of %2 renders blank").arg(p.element, deck_path));
         }
+        images.push_back(image);
     }
 
     if (!out_dir.mkpath(".")) {
         return fail(QString("cannot create folder %1").arg(out_dir.path()));
     }
-    for (const auto& [name, image] : images) {
-        QSaveFile file(out_dir.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit()) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        QSaveFile file(out_dir.filePath(list[i].file));
+        if (!file.open(QIODevice::WriteOnly) || !images[i].save(&file, "BMP") || !file.commit()) {
             return fail(QString("cannot write %1: %2").arg(file.fileName(), file.errorString()));
         }
     }
