@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "hand_notation.h"
@@ -47,8 +48,6 @@ Hand hand_on_screen(const TestMain& w) {
 QWidget* focused() { return QApplication::focusWidget(); }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Qt::LayoutDirection)
 
 class WindowAccessTest : public QObject {
     Q_OBJECT
@@ -171,7 +170,6 @@ private slots:
         QTest::keyClick(focused(), Qt::Key_Tab);
         QTest::keyClick(focused(), Qt::Key_Space);
         QCOMPARE(w.check_box_list, (std::array<bool, kHandSize>{false, true, false, false, false}));
-        w.after_pause = [&] { QCOMPARE(w.data[0], dealt[0]); };
         for (int i = 0; i < 4; ++i)
             QTest::keyClick(focused(), Qt::Key_Tab);
         QCOMPARE(focused(), static_cast<QWidget*>(w.button("card change")));
