@@ -26,6 +26,12 @@ void guard_standard_streams() {
 
 int main(int argc, char* argv[]) {
     guard_standard_streams();
+    // Qt 6 scales to the screen's density and loads sharper pictures by itself; Qt 5 must be
+    // asked before the application exists.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+#endif
     QApplication app(argc, argv);
     set_desktop_identity();
     Main window;

@@ -39,6 +39,30 @@ std::string face_image_path(const Card& c) {
 
 std::string cover_image_path() { return "card/cover.bmp"; }
 
+std::string sharp_image_path(const std::string& image_path) {
+    const std::size_t dot = image_path.rfind('.');
+    const std::size_t slash = image_path.rfind('/');
+    const bool has_suffix = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::size_t at = has_suffix ? dot : image_path.size();
+    return image_path.substr(0, at) + "@2x" + image_path.substr(at);
+}
+
+std::string card_name(const Card& c) {
+    std::string rank;
+    switch (c.number) {
+        case 1: rank = "ace"; break;
+        case 11: rank = "jack"; break;
+        case 12: rank = "queen"; break;
+        case 13: rank = "king"; break;
+        default: rank = std::to_string(c.number); break;
+    }
+    const char* suit = c.mark == 'S'   ? "spades"
+                       : c.mark == 'H' ? "hearts"
+                       : c.mark == 'C' ? "clubs"
+                                       : "diamonds";
+    return rank + " of " + suit;
+}
+
 std::string to_string(const Card& c) {
     return "['" + std::string(1, c.mark) + "', " + std::to_string(c.number) + "]";
 }

@@ -58,6 +58,12 @@ Card draw(Engine& engine);
 // "card/S1.bmp", "card/H10.bmp": relative to the working directory.
 std::string face_image_path(const Card& c);
 std::string cover_image_path();
+// The same picture at twice the width and height, for screens of high density: "card/S1.bmp" ->
+// "card/S1@2x.bmp".
+std::string sharp_image_path(const std::string& image_path);
+
+// What the card is called aloud: "ace of spades", "10 of hearts", "queen of diamonds".
+std::string card_name(const Card& c);
 
 // "['S', 1]" and "[['S', 1], ['H', 10], ...]": the trace line of a card change, without line end.
 std::string to_string(const Card& c);

@@ -61,5 +61,6 @@ CLANG_PACKAGES=(clang)
 QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
 
 # What the end-to-end test of the real program needs: a virtual display, a window manager to send
-# close requests, tools to click and close, and ImageMagick to look at the window.
-DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick)
+# close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
+# (x11-utils) to find where a window is.
+DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick x11-utils)

@@ -128,6 +128,24 @@ TEST(ImagePath, RankInDecimalWithoutPadding) {
     EXPECT_EQ(cover_image_path(), "card/cover.bmp");
 }
 
+TEST(ImagePath, SharpPictureSitsBesideTheSmallOne) {
+    EXPECT_EQ(sharp_image_path(face_image_path({'H', 10})), "card/H10@2x.bmp");
+    EXPECT_EQ(sharp_image_path(cover_image_path()), "card/cover@2x.bmp");
+    EXPECT_EQ(sharp_image_path("S1.bmp"), "S1@2x.bmp");
+    // A dot in a folder name is no suffix.
+    EXPECT_EQ(sharp_image_path("my.cards/S1"), "my.cards/S1@2x");
+}
+
+TEST(CardName, RankThenSuitAsSpoken) {
+    const std::pair<Card, const char*> cases[] = {
+        {{'S', 1}, "ace of spades"},    {{'H', 10}, "10 of hearts"},
+        {{'C', 2}, "2 of clubs"},       {{'D', 11}, "jack of diamonds"},
+        {{'H', 12}, "queen of hearts"}, {{'S', 13}, "king of spades"},
+    };
+    for (const auto& [c, name] : cases)
+        EXPECT_EQ(card_name(c), name);
+}
+
 TEST(TraceLine, BracketedMarksAndNumbersInPositionOrder) {
     EXPECT_EQ(to_string(hand_of("S1 H10 C5 D13 S7")),
               "[['S', 1], ['H', 10], ['C', 5], ['D', 13], ['S', 7]]");

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWindow>
@@ -25,6 +26,7 @@
 
 #include "hand_notation.h"
 #include "load_picture.h"
+#include "place_window.h"
 #include "window_fixture.h"
 
 namespace {
@@ -237,7 +239,10 @@ private slots:
         QCOMPARE(w.programTitle->styleSheet(), QString("font: 30pt Cambria"));
         QCOMPARE(w.styleSheet(), QString("background-color:white"));
         QVERIFY(w.isVisible());
-        QCOMPARE(w.geometry().topLeft(), QPoint(500, 100));
+        // 500,100 where the window fits on its screen. The offscreen screen is too narrow for
+        // x 500, so the window's corner goes to the nearest place where it fits.
+        QCOMPARE(w.geometry().topLeft(),
+                 place_window({500, 100}, w.size(), w.screen()->availableGeometry()));
         QVERIFY(w.width() >= 330 && w.height() >= 200);
         QVERIFY(!w.isMaximized());
         QVERIFY(w.menuWidget() == nullptr);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cctype>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -45,9 +46,7 @@ QStringList expected_files() {
     return names;
 }
 
-bool is_white(QRgb pixel) {
-    return (pixel & 0xffffff) == 0xffffff;
-}
+bool is_white(QRgb pixel) { return (pixel & 0xffffff) == 0xffffff; }
 
 bool has_red(const QImage& image, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -71,6 +70,23 @@ int colour_count(const QImage& image) {
         }
     }
     return static_cast<int>(seen.size());
+}
+
+// "S1.bmp" -> "S1@2x.bmp"
+QString sharp(const QString& name) { return QString(name).replace(".bmp", "@2x.bmp"); }
+
+// Mean over every pixel and channel of the absolute difference, 0 to 255.
+double mean_difference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                   std::abs(p.blue() - q.blue());
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
 }
 
 class RenderedDeck : public ::testing::Test {
@@ -99,6 +115,9 @@ TEST_F(RenderedDeck, SucceedsQuietlyAndWritesExactlyTheGamesFiles) {
     EXPECT_TRUE(err_.isEmpty()) << err_.toStdString();
     QStringList written = QDir(out()).entryList(QDir::Files);
     QStringList expected = expected_files();
+    for (const QString& name : expected_files()) {
+        expected << sharp(name);
+    }
     written.sort();
     expected.sort();
     EXPECT_EQ(written, expected);
@@ -120,6 +139,30 @@ TEST_F(RenderedDeck, EveryPictureIsACardOfTheSameSizeWithWhiteCorners) {
         for (const QPoint& corner : {QPoint(0, 0), QPoint(r, 0), QPoint(0, b), QPoint(r, b)}) {
             EXPECT_TRUE(is_white(image.pixel(corner))) << corner.x() << "," << corner.y();
         }
+    }
+}
+
+// Drawn afresh at twice the size, not blown up: a picture doubled pixel by pixel has every 2x2
+// block of one colour, which is what looks blocky on a screen of high density.
+TEST_F(RenderedDeck, SharpPicturesAreExactlyTwiceTheSizeAndDrawnAfresh) {
+    ASSERT_EQ(exit_code_, 0) << err_.toStdString();
+    for (const QString& name : expected_files()) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage small = load(name);
+        const QImage large = load(sharp(name));
+        ASSERT_FALSE(large.isNull());
+        ASSERT_EQ(large.size(), small.size() * 2);
+        EXPECT_NE(large, small.scaled(large.size()));
+        const int r = large.width() - 1;
+        const int b = large.height() - 1;
+        for (const QPoint& corner : {QPoint(0, 0), QPoint(r, 0), QPoint(0, b), QPoint(r, b)}) {
+            EXPECT_TRUE(is_white(large.pixel(corner))) << corner.x() << "," << corner.y();
+        }
+        // The same card: scaled down, it is close to the small one.
+        const QImage back =
+            large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(small.format());
+        EXPECT_LT(mean_difference(back, small), 16.0);
     }
 }
 
@@ -184,9 +227,7 @@ const BrokenDeck kBrokenDecks[] = {
      "<rect id='back' width='10' height='10' fill='blue'/></svg>"},
 };
 
-void PrintTo(const BrokenDeck& c, std::ostream* os) {
-    *os << c.what;
-}
+void PrintTo(const BrokenDeck& c, std::ostream* os) { *os << c.what; }
 
 class BrokenDeckTest : public ::testing::TestWithParam<BrokenDeck> {};
 

@@ -6,6 +6,9 @@
 // "club_queen", "club_king", the same for spade, heart and diamond, and "back".
 //
 // Usage: render_cards DECK.svg[z] OUTDIR
+//
+// Each picture is written twice: NAME.bmp, 100 pixels wide, and NAME@2x.bmp, rendered afresh at
+// exactly twice its width and height, for screens of high density.
 
 #include <QByteArray>
 #include <QColor>
@@ -29,10 +32,12 @@
 namespace {
 
 constexpr int kWidth = 100;  // pixels; the height follows the deck's own aspect ratio
+constexpr int kSharpScale = 2;
 
 struct Picture {
     QString element;  // id in the deck
     QString file;     // name inside the output folder
+    int scale = 1;    // times kWidth and the height
 };
 
 QString element_id(const Card& c) {
@@ -72,6 +77,11 @@ std::vector<Picture> pictures() {
     std::vector<Picture> list{{"back", file_name(cover_image_path())}};
     for (const Card& c : card) {
         list.push_back({element_id(c), file_name(face_image_path(c))});
+    }
+    const std::size_t small = list.size();
+    for (std::size_t i = 0; i < small; ++i) {
+        const std::string sharp = sharp_image_path(list[i].file.toStdString());
+        list.push_back({list[i].element, QString::fromStdString(sharp), kSharpScale});
     }
     return list;
 }
@@ -148,12 +158,12 @@ int main(int argc, char** argv) {
     for (const Picture& p : list) {
         // 24-bit BMP has no alpha: what lies outside the rounded card must already be the
         // window's white, or it would turn black.
-        QImage image(kWidth, height, QImage::Format_RGB32);
+        QImage image(kWidth * p.scale, height * p.scale, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        renderer.render(&painter, p.element, QRectF(0, 0, kWidth, height));
+        renderer.render(&painter, p.element, QRectF(QPointF(0, 0), image.size()));
         painter.end();
         if (has_one_colour(image)) {
             return fail(QString("element \"%1\" of %2 renders blank").arg(p.element, deck_path));

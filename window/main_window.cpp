@@ -5,16 +5,20 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "load_picture.h"
+#include "load_sharp_picture.h"
+#include "place_window.h"
 #include "write_to_stdout.h"
 
 namespace {
@@ -29,6 +33,18 @@ constexpr const char* kMessageHighlightStyle = "font: 20pt Cambria; background-c
 constexpr QRect kGeometry{500, 100, 330, 200};
 constexpr int kGridBottomMargin = 20;
 constexpr unsigned long kPauseSeconds = 1;
+
+// What a screen reader says for a position and for the message box.
+constexpr const char* kCoverName = "card back";
+constexpr const char* kNoPictureName = "no picture";
+constexpr const char* kMessageName = "message";
+
+// A position shows its picture and is named for what it shows, which is nothing of the card where
+// the picture could not be read.
+void show_picture(QLabel* label, const QPixmap& picture, const QString& name) {
+    label->setPixmap(picture);
+    label->setAccessibleName(picture.isNull() ? QString(kNoPictureName) : name);
+}
 }  // namespace
 
 Main::Main() {
@@ -41,8 +57,8 @@ Main::Main() {
     setStyleSheet(kWindowStyle);
 
     auto* layout = new QVBoxLayout;
-    auto* card_row = new QHBoxLayout;
-    auto* box_row = new QHBoxLayout;
+    card_row = new QHBoxLayout;
+    box_row = new QHBoxLayout;
     auto* grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, kGridBottomMargin);
 
@@ -55,17 +71,21 @@ Main::Main() {
     setGeometry(kGeometry);
 
     // One back for all five places: read once.
-    const QPixmap cover = load_picture(cover_image_path());
+    const QPixmap cover = load_sharp_picture(cover_image_path(), devicePixelRatioF());
     for (QLabel** label : {&card1, &card2, &card3, &card4, &card5}) {
         *label = new QLabel;
-        (*label)->setPixmap(cover);
+        show_picture(*label, cover, kCoverName);
         card_row->addWidget(*label);
     }
 
+    int position = 1;
     for (QCheckBox** box : {&cb1, &cb2, &cb3, &cb4, &cb5}) {
         *box = new QCheckBox("change");
+        // Five boxes all read "change" aloud; the name says which card each one changes.
+        (*box)->setAccessibleName(QString("change card %1").arg(position++));
         box_row->addWidget(*box);
     }
+    keep_hand_left_to_right();
     connect(cb1, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction1);
     connect(cb2, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction2);
     connect(cb3, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction3);
@@ -82,14 +102,29 @@ Main::Main() {
     new_game_button->setStyleSheet(kNewGameButtonStyle);
     grid->addWidget(new_game_button, 2, 0);
     connect(new_game_button, &QPushButton::clicked, this, &Main::game_start);
+    // Ctrl+N, without a mnemonic that would underline a letter of the button.
+    auto* new_game_key = new QShortcut(QKeySequence::New, this);
+    connect(new_game_key, &QShortcut::activated, new_game_button, &QPushButton::click);
 
     messageShow = new QTextEdit;
     messageShow->setStyleSheet(kMessageStyle);
+    messageShow->setAccessibleName(kMessageName);
+    // Tab moves on rather than typing a tab: the box must not trap a player without a mouse.
+    messageShow->setTabChangesFocus(true);
     grid->addWidget(messageShow, 0, 1, 3, 3);
 
     container = new QWidget;
     container->setLayout(layout);
     setCentralWidget(container);
+
+    // The order of play: the boxes, card change, New Game, then the message.
+    const std::array<QWidget*, 8> tab_order{
+        cb1, cb2, cb3, cb4, cb5, change_button, new_game_button, messageShow};
+    for (std::size_t i = 1; i < tab_order.size(); ++i) {
+        setTabOrder(tab_order[i - 1], tab_order[i]);
+    }
+
+    place_on_screen();
     show();
 }
 
@@ -134,8 +169,10 @@ void Main::pause() { QThread::sleep(kPauseSeconds); }
 
 void Main::card_dislay() {
     const auto labels = card_labels();
+    const qreal ratio = devicePixelRatioF();
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        labels[i]->setPixmap(load_picture(face_image_path(data[i])));
+        show_picture(labels[i], load_sharp_picture(face_image_path(data[i]), ratio),
+                     QString::fromStdString(card_name(data[i])));
     }
 }
 
@@ -157,6 +194,41 @@ void Main::checkBoxChangedAction2(int state) { set_flag(2, state); }
 void Main::checkBoxChangedAction3(int state) { set_flag(3, state); }
 void Main::checkBoxChangedAction4(int state) { set_flag(4, state); }
 void Main::checkBoxChangedAction5(int state) { set_flag(5, state); }
+
+// The starting point, unless that would put part of the window off its screen. The window
+// manager's frame is not known before the window is shown, so the place is worked out for the
+// window's inside. Where that pushes it to the top of the screen, which is where a window too tall
+// for the screen goes, the corner given is the frame's instead, or the title bar would be off the
+// screen.
+void Main::place_on_screen() {
+    ensurePolished();
+    const QSize size = geometry().size().expandedTo(minimumSizeHint());
+    const QRect available = screen()->availableGeometry();
+    const QPoint corner = place_window(kGeometry.topLeft(), size, available);
+    if (corner.y() > available.top()) {
+        setGeometry(QRect(corner, size));
+    } else {
+        resize(size);
+        // Before the window exists, move() places its frame.
+        move(corner);
+    }
+}
+
+// Positions 1 to 5 run left to right in any layout direction, as the trace line lists them; the
+// rest of the window follows the direction. A box layout mirrors itself in a right-to-left widget,
+// so the two rows are given the direction that mirrors back.
+void Main::keep_hand_left_to_right() {
+    const auto direction = isRightToLeft() ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight;
+    card_row->setDirection(direction);
+    box_row->setDirection(direction);
+}
+
+void Main::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange && card_row != nullptr) {
+        keep_hand_left_to_right();
+    }
+    QMainWindow::changeEvent(event);
+}
 
 void Main::set_flag(int position, int state) {
     check_box_list[position - 1] = state == Qt::Checked;

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QHBoxLayout;
 class QLabel;
 class QTextEdit;
 class QWidget;
@@ -39,6 +40,8 @@ public slots:
     void checkBoxChangedAction5(int state);
 
 protected:
+    void changeEvent(QEvent* event) override;
+
     // The one-second wait of a card change. It blocks the user interface thread on purpose: the
     // window neither redraws nor reacts until the new hand is shown all at once.
     virtual void pause();
@@ -80,6 +83,13 @@ protected:
 
 private:
     void set_flag(int position, int state);
+    void keep_hand_left_to_right();
+    // Sizes the window to its contents and puts it where it fits on its screen.
+    void place_on_screen();
+
+    // The row of cards and the row of boxes under them.
+    QHBoxLayout* card_row = nullptr;
+    QHBoxLayout* box_row = nullptr;
 
     bool closed = false;
 };

@@ -1,0 +1,260 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The window for a player without a mouse, with a screen reader or in a right-to-left layout, and
+// where it opens on its screen.
+#include <QAccessible>
+#include <QApplication>
+#include <QScreen>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+
+#include "hand_notation.h"
+#include "place_window.h"
+#include "window_fixture.h"
+
+namespace {
+
+class AccessMain : public TestMain {
+public:
+    using Main::card_dislay;
+};
+
+QAccessibleInterface* accessible(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+QString name_of(QObject* object) { return accessible(object)->text(QAccessible::Name); }
+
+// What a screen reader reads as the text of an editable box.
+QString text_of(QObject* object) {
+    QAccessibleTextInterface* text = accessible(object)->textInterface();
+    return text == nullptr ? QString("(no text interface)") : text->text(0, text->characterCount());
+}
+
+// The cards as the player sees them, left to right on the screen.
+Hand hand_on_screen(const TestMain& w) {
+    auto labels = w.card_labels();
+    std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) {
+        return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+    });
+    Hand hand;
+    for (QLabel* label : labels)
+        if (const Shown s = shown_by(label); s.face) hand.push_back(*s.face);
+    return hand;
+}
+
+QWidget* focused() { return QApplication::focusWidget(); }
+
+}  // namespace
+
+class WindowAccessTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<AccessMain> w_;
+
+    AccessMain& open_window() {
+        w_ = std::make_unique<AccessMain>();
+        w_->activateWindow();
+        if (!QTest::qWaitForWindowActive(w_.get())) qWarning("the window did not become active");
+        return *w_;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        write_card_folder(dir_.path());
+    }
+    void init() { QVERIFY(QDir::setCurrent(dir_.path())); }
+    void cleanup() {
+        w_.reset();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    void picturesBoxesAndMessageHaveNames() {
+        AccessMain& w = open_window();
+        for (QLabel* label : w.card_labels())
+            QCOMPARE(name_of(label), QString("card back"));
+        for (int i = 0; i < kHandSize; ++i) {
+            QCOMPARE(name_of(w.check_boxes()[i]), QString("change card %1").arg(i + 1));
+            // The name is for the ear only: the box still reads "change" on the screen.
+            QCOMPARE(w.check_boxes()[i]->text(), QString("change"));
+        }
+        QCOMPARE(name_of(w.messageShow), QString("message"));
+        QCOMPARE(name_of(w.button("card change")), QString("card change"));
+        QCOMPARE(name_of(w.button("New Game")), QString("New Game"));
+    }
+
+    void cardNamesFollowTheHand_data() {
+        QTest::addColumn<QString>("hand");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("aces, tens and courts")
+            << "S1 H10 C11 D12 S13"
+            << QStringList{"ace of spades", "10 of hearts", "jack of clubs", "queen of diamonds",
+                           "king of spades"};
+        QTest::newRow("pips of every suit")
+            << "D2 C3 H4 S5 D9"
+            << QStringList{"2 of diamonds", "3 of clubs", "4 of hearts", "5 of spades",
+                           "9 of diamonds"};
+    }
+    void cardNamesFollowTheHand() {
+        QFETCH(QString, hand);
+        QFETCH(QStringList, names);
+        AccessMain& w = open_window();
+        w.data = hand_of(hand.toStdString());
+        w.card_dislay();
+        for (int i = 0; i < kHandSize; ++i)
+            QCOMPARE(name_of(w.card_labels()[i]), names[i]);
+    }
+
+    void aPictureThatCannotBeReadIsNamedSo() {
+        AccessMain& w = open_window();
+        const QString path = dir_.path() + "/" + QString::fromStdString(face_image_path({'H', 7}));
+        QVERIFY(QFile::rename(path, path + ".away"));
+        w.data = hand_of("S2 H7 S3 S4 S5");
+        w.card_dislay();
+        QVERIFY(QFile::rename(path + ".away", path));
+        QCOMPARE(name_of(w.card_labels()[0]), QString("2 of spades"));
+        QCOMPARE(name_of(w.card_labels()[1]), QString("no picture"));
+        // And back to the card's name once it can be read again.
+        w.card_dislay();
+        QCOMPARE(name_of(w.card_labels()[1]), QString("7 of hearts"));
+    }
+
+    // What a screen reader reads in the message box is the hand name, and New Game empties it.
+    void theMessageBoxReadsTheHandName() {
+        AccessMain& w = open_window();
+        QCOMPARE(accessible(w.messageShow)->role(), QAccessible::EditableText);
+        w.data = hand_of("S9 H9 C9 D2 S2");
+        CapturedStdout out;
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QCOMPARE(text_of(w.messageShow), QString("fullhouse"));
+        QTest::keySequence(&w, QKeySequence::New);
+        QCOMPARE(text_of(w.messageShow), QString());
+        QCOMPARE(name_of(w.messageShow), QString("message"));
+        out.text();
+    }
+
+    void tabRunsThroughTheControlsInPlayOrder() {
+        AccessMain& w = open_window();
+        const std::vector<QWidget*> order{
+            w.check_boxes()[0], w.check_boxes()[1],      w.check_boxes()[2],   w.check_boxes()[3],
+            w.check_boxes()[4], w.button("card change"), w.button("New Game"), w.messageShow};
+        QCOMPARE(focused(), order.front());
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            QCOMPARE(focused(), order[i]);
+        }
+        // The message box stays editable, and lets Tab and Shift+Tab out rather than typing them.
+        QTest::keyClicks(w.messageShow, "hi");
+        QTest::keyClick(w.messageShow, Qt::Key_Tab);
+        QCOMPARE(focused(), order.front());
+        QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), static_cast<QWidget*>(w.messageShow));
+        QTest::keyClick(w.messageShow, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), order[6]);
+        QCOMPARE(w.messageShow->toPlainText(), QString("hi"));
+    }
+
+    // Ctrl+N deals, Space ticks a box and presses card change: the whole game without a mouse.
+    void theKeyboardPlaysTheWholeGame() {
+        AccessMain& w = open_window();
+        CapturedStdout out;
+        QTest::keySequence(&w, QKeySequence::New);
+        QCOMPARE(w.data.size(), std::size_t(kHandSize));
+        const Hand dealt = w.data;
+        QCOMPARE(hand_on_screen(w), dealt);
+
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QTest::keyClick(focused(), Qt::Key_Space);
+        QCOMPARE(w.check_box_list, (std::array<bool, kHandSize>{false, true, false, false, false}));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(focused(), static_cast<QWidget*>(w.button("card change")));
+        QTest::keyClick(focused(), Qt::Key_Space);
+        QCOMPARE(w.pauses, 1);
+        QCOMPARE(w.check_box_list, (std::array<bool, kHandSize>{}));
+        for (int i : {0, 2, 3, 4})
+            QCOMPARE(w.data[i], dealt[i]);
+        QCOMPARE(out.text(), to_string(w.data) + "\n");
+
+        // Ctrl+N works wherever the focus is, the message box included.
+        const Hand changed = w.data;
+        w.messageShow->setFocus();
+        w.messageShow->setPlainText("2 pair");
+        QTest::keySequence(w.messageShow, QKeySequence::New);
+        QVERIFY(w.data != changed);  // the same deal again: one chance in 311,875,200
+        QCOMPARE(w.messageShow->toPlainText(), QString());
+    }
+
+    // A right-to-left layout mirrors the window but not the hand: position 1 stays on the left,
+    // so the screen reads as the trace line does, however the direction was set.
+    void positionsRunLeftToRightInEveryDirection_data() {
+        QTest::addColumn<bool>("setBeforeTheWindow");
+        QTest::newRow("-reverse at start") << true;
+        QTest::newRow("direction changed while open") << false;
+    }
+    void positionsRunLeftToRightInEveryDirection() {
+        QFETCH(bool, setBeforeTheWindow);
+        if (setBeforeTheWindow) QApplication::setLayoutDirection(Qt::RightToLeft);
+        AccessMain& w = open_window();
+        if (!setBeforeTheWindow) QApplication::setLayoutDirection(Qt::RightToLeft);
+        QVERIFY(w.isRightToLeft());
+        w.data = hand_of("S1 H2 C3 D4 S5");
+        CapturedStdout out;
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QTest::qWait(0);  // the layout settles
+        QCOMPARE(out.text(), to_string(hand_on_screen(w)) + "\n");
+        QCOMPARE(hand_on_screen(w), hand_of("S1 H2 C3 D4 S5"));
+        for (int i = 1; i < kHandSize; ++i) {
+            const int box_left = w.check_boxes()[i - 1]->mapToGlobal(QPoint()).x();
+            QVERIFY(w.check_boxes()[i]->mapToGlobal(QPoint()).x() > box_left);
+        }
+        // The rest follows the direction: the buttons move to the right of the message box.
+        QVERIFY(w.button("card change")->mapToGlobal(QPoint()).x() >
+                w.messageShow->mapToGlobal(QPoint()).x());
+    }
+
+    void placement_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("expected");
+        const QPoint wanted(500, 100);
+        QTest::newRow("fits") << QSize(542, 348) << QRect(0, 0, 1280, 1024) << wanted;
+        QTest::newRow("fits exactly") << QSize(780, 924) << QRect(0, 0, 1280, 1024) << wanted;
+        QTest::newRow("too wide at 500")
+            << QSize(542, 348) << QRect(0, 0, 640, 512) << QPoint(98, 100);
+        QTest::newRow("too tall at 100")
+            << QSize(300, 450) << QRect(0, 0, 1280, 512) << QPoint(500, 62);
+        QTest::newRow("larger than the screen")
+            << QSize(1084, 688) << QRect(0, 0, 800, 600) << QPoint(0, 0);
+        QTest::newRow("wider, not taller")
+            << QSize(1084, 300) << QRect(0, 0, 800, 600) << QPoint(0, 100);
+        QTest::newRow("panel on the left and at the top")
+            << QSize(542, 348) << QRect(600, 150, 680, 874) << QPoint(600, 150);
+        QTest::newRow("second screen to the right")
+            << QSize(542, 348) << QRect(1280, 0, 1024, 768) << QPoint(1280, 100);
+        QTest::newRow("larger than a screen not at 0,0")
+            << QSize(2000, 2000) << QRect(1280, 24, 1024, 744) << QPoint(1280, 24);
+    }
+    void placement() {
+        QFETCH(QSize, size);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, expected);
+        QCOMPARE(place_window({500, 100}, size, available), expected);
+    }
+
+    // The offscreen screen is 800 pixels wide, too narrow for the window at x 500.
+    void theWindowOpensOnItsScreen() {
+        AccessMain& w = open_window();
+        const QRect available = w.screen()->availableGeometry();
+        QVERIFY(500 + w.width() > available.right());
+        QCOMPARE(w.geometry(),
+                 QRect(available.right() + 1 - w.width(), 100, w.width(), w.height()));
+    }
+};
+
+QTEST_MAIN(WindowAccessTest)
+#include "window_access_test.moc"

@@ -1,0 +1,24 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "load_sharp_picture.h"
+
+#include "card.h"
+#include "load_picture.h"
+
+namespace {
+constexpr int kSharpScale = 2;
+}
+
+QPixmap load_sharp_picture(const std::string& path, qreal device_pixel_ratio) {
+    QPixmap picture = load_picture(path);
+    // At ratio 1 the sharp file is never touched: a card change costs what it always did.
+    if (device_pixel_ratio <= 1 || picture.isNull()) return picture;
+    QPixmap sharp = load_picture(sharp_image_path(path));
+    // Anything but exactly twice the size would change the card's place in the layout.
+    if (sharp.size() != picture.size() * kSharpScale) return picture;
+    // Shown at the small picture's size: at ratio 2 each of its pixels is one device pixel, and
+    // at ratios between 1 and 2 it is scaled down, which still beats the small one scaled up.
+    sharp.setDevicePixelRatio(kSharpScale);
+    return sharp;
+}
