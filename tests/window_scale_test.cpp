@@ -142,15 +142,22 @@ private slots:
         QCOMPARE(QString::fromLatin1(scale_1.readAllStandardOutput()).trimmed(), size);
     }
 
-    // At scale 2 the offscreen screen is 400 x 300 logical pixels, smaller than the window, whose
-    // frame's corner, title bar and all, goes to the screen's.
+    // At scale 2 the offscreen screen is 400 logical pixels wide (and 300 high on Qt 5, 400 on
+    // Qt 6), narrower than the window, whose frame's corner, title bar and all, stays on the
+    // screen: at its left edge, and at its top wherever the window is taller than the screen too.
     void aWindowLargerThanItsScreenKeepsItsCornerOnIt() {
-        if (ratio_ == 1) QSKIP("the window fits on the screen at scale 1");
+        if (ratio_ == 1) {
+            // QSKIP with one argument fails clang's pedantic check of variadic macros.
+            QTest::qSkip("the window fits on the screen at scale 1", __FILE__, __LINE__);
+            return;
+        }
         const auto w = open_in(sharp_dir_.path());
         const QRect available = w->screen()->availableGeometry();
-        QVERIFY(w->frameGeometry().width() > available.width());
-        QVERIFY(w->frameGeometry().height() > available.height());
-        QCOMPARE(w->frameGeometry().topLeft(), available.topLeft());
+        const QRect frame = w->frameGeometry();
+        QVERIFY(frame.width() > available.width());
+        QCOMPARE(frame.left(), available.left());
+        QVERIFY(available.contains(frame.topLeft()));
+        if (frame.height() > available.height()) QCOMPARE(frame.top(), available.top());
     }
 
     void aFolderWithOnlySmallPicturesWorksAsBefore() {
