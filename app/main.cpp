@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "main_window.h"
+#include "skip_opengl_probe.h"
 
 namespace {
 // The trace line must never take the game down: a reader that has gone away turns into a failed
@@ -25,6 +26,7 @@ void guard_standard_streams() {
 
 int main(int argc, char* argv[]) {
     guard_standard_streams();
+    skip_opengl_probe();
     QApplication app(argc, argv);
     Main window;
     return app.exec();
