@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
         if (n == kSettledAt) at_settled = status_kb("VmRSS:");
     }
 
-    const std::string line =
-        "rss_kb_at_start=" + std::to_string(at_start) + " rss_kb_at_1000=" +
-        std::to_string(at_settled) + " rss_kb_at_end=" + std::to_string(status_kb("VmRSS:")) +
-        " peak_kb=" + std::to_string(status_kb("VmHWM:")) + "\n";
+    const std::string line = "rss_kb_at_start=" + std::to_string(at_start) +
+                             " rss_kb_at_1000=" + std::to_string(at_settled) +
+                             " rss_kb_at_end=" + std::to_string(status_kb("VmRSS:")) +
+                             " peak_kb=" + std::to_string(status_kb("VmHWM:")) + "\n";
     if (::write(report, line.data(), line.size()) < 0) return 1;
     return 0;
 }
