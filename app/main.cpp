@@ -9,6 +9,7 @@
 
 #include "desktop_identity.h"
 #include "main_window.h"
+#include "skip_opengl_probe.h"
 
 namespace {
 // The trace line must never take the game down: a reader that has gone away turns into a failed
@@ -26,6 +27,7 @@ void guard_standard_streams() {
 
 int main(int argc, char* argv[]) {
     guard_standard_streams();
+    skip_opengl_probe();
     // Qt 6 scales to the screen's density and loads sharper pictures by itself; Qt 5 must be
     // asked before the application exists.
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)

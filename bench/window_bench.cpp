@@ -9,9 +9,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
-#include <QtTest>
+#include <QWindow>
 #include <memory>
 
 #include "main_window.h"
@@ -36,6 +37,18 @@ private:
     int saved_;
 };
 
+// Spins the event loop until the window is exposed. QTest::qWaitForWindowExposed would sleep 10 ms
+// between looks, which would be most of the figure.
+bool wait_exposed(QWidget& widget) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!widget.windowHandle() || !widget.windowHandle()->isExposed()) {
+        if (waited.elapsed() > 5000) return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
 class BenchMain : public Main {
 public:
     using Main::card_dislay;
@@ -51,7 +64,7 @@ void BM_ShowBareWindow(benchmark::State& state) {
         QMainWindow window;
         window.setCentralWidget(new QLabel("Vantresk"));
         window.show();
-        benchmark::DoNotOptimize(QTest::qWaitForWindowExposed(&window));
+        benchmark::DoNotOptimize(wait_exposed(window));
     }
 }
 BENCHMARK(BM_ShowBareWindow)->Unit(benchmark::kMicrosecond);
@@ -59,7 +72,7 @@ BENCHMARK(BM_ShowBareWindow)->Unit(benchmark::kMicrosecond);
 void BM_ShowMain(benchmark::State& state) {
     for (auto _ : state) {
         BenchMain window;
-        benchmark::DoNotOptimize(QTest::qWaitForWindowExposed(&window));
+        benchmark::DoNotOptimize(wait_exposed(window));
     }
 }
 BENCHMARK(BM_ShowMain)->Unit(benchmark::kMicrosecond);
