@@ -18,24 +18,9 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-for tool in Xvfb openbox xdotool wmctrl import; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (./scripts/test installs it)"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-helpers=()
-cleanup() {
-    local pid
-    for pid in "${helpers[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/x_session.sh
+. "$(dirname "$0")/x_session.sh"
+need_tools Xvfb openbox xdotool wmctrl import
 
 # The last picture of the window is kept for a look at what went wrong.
 fail() {
@@ -46,19 +31,6 @@ fail() {
     fi
     exit 1
 }
-
-# Runs the command until it succeeds, for at most $1 seconds.
-wait_for() {
-    local tenths=$(($1 * 10))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        ((tenths-- > 0)) || return 1
-        sleep 0.1
-    done
-}
-
-# Whether process $1, a child of this script, has exited (a zombie until it is waited for).
-ended() { [[ ! -e /proc/$1/stat || $(cat "/proc/$1/stat") =~ ^[0-9]+\ \(.*\)\ [ZX] ]]; }
 
 # The cards: each picture one colour of its own, all red above green and blue, so that none can be
 # taken for a button. The back is (200, 10, 90); card number i of the deck, S1 ... D13, is
@@ -89,19 +61,7 @@ for i in {0..51}; do
     bmp "$work/game/card/${marks[i / 13]}$((i % 13 + 1)).bmp" 200 $((40 + 2 * i)) 20
 done
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-helpers+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
-# A window manager, so that a close request is what a user's click on the close button sends.
-openbox >"$work/openbox.log" 2>&1 &
-helpers+=($!)
-wait_for 10 wmctrl -m || fail "openbox did not start: $(cat "$work/openbox.log")"
-
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_x_session
 
 # Takes a picture of the game's window, or of the part $1 names (an ImageMagick geometry), into
 # $work/pixels, one "R G B" line per pixel, row by row, and sets $width.

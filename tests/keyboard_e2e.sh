@@ -12,54 +12,16 @@ set -euo pipefail
 
 program=$(realpath "$1")
 game=$(realpath "$2")
-for tool in Xvfb openbox xdotool wmctrl xwininfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (./scripts/test installs it)"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-helpers=()
-cleanup() {
-    local pid
-    for pid in "${helpers[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/x_session.sh
+. "$(dirname "$0")/x_session.sh"
+need_tools Xvfb openbox xdotool wmctrl xwininfo
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
-# Runs the command until it succeeds, for at most $1 seconds.
-wait_for() {
-    local tenths=$(($1 * 10))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        ((tenths-- > 0)) || return 1
-        sleep 0.1
-    done
-}
-
-# Whether process $1, a child of this script, has exited (a zombie until it is waited for).
-ended() { [[ ! -e /proc/$1/stat || $(cat "/proc/$1/stat") =~ ^[0-9]+\ \(.*\)\ [ZX] ]]; }
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-helpers+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-helpers+=($!)
-wait_for 10 wmctrl -m || fail "openbox did not start: $(cat "$work/openbox.log")"
-
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_x_session
 
 card="\['[SHCD]', (1[0-3]|[1-9])\]"
 trace_line="^\[($card, ){4}$card\]$"
