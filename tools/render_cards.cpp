@@ -43,28 +43,16 @@ struct Picture {
 QString element_id(const Card& c) {
     QString suit;
     switch (c.mark) {
-        case 'S':
-            suit = "spade";
-            break;
-        case 'H':
-            suit = "heart";
-            break;
-        case 'C':
-            suit = "club";
-            break;
-        default:
-            suit = "diamond";
-            break;
+        case 'S': suit = "spade"; break;
+        case 'H': suit = "heart"; break;
+        case 'C': suit = "club"; break;
+        default: suit = "diamond"; break;
     }
     switch (c.number) {
-        case 11:
-            return suit + "_jack";
-        case 12:
-            return suit + "_queen";
-        case 13:
-            return suit + "_king";
-        default:
-            return suit + "_" + QString::number(c.number);
+        case 11: return suit + "_jack";
+        case 12: return suit + "_queen";
+        case 13: return suit + "_king";
+        default: return suit + "_" + QString::number(c.number);
     }
 }
 
