@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QWindow>
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
@@ -167,6 +168,39 @@ private slots:
             QVERIFY(shown_by(label).face.has_value());
             QCOMPARE(label->pixmap(Qt::ReturnByValue).devicePixelRatio(), 1.0);
         }
+    }
+
+    // Moved to a screen of another density, the window reads its pictures again: before the first
+    // deal the backs, after it the hand. Each is painted over in another colour on disk first, so
+    // only a fresh read shows it.
+    void picturesAreReadAgainOnAnotherScreen() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        write_sharp_card_folder(dir.path());
+        const auto w = open_in(dir.path());
+        const auto repaint = [&](const std::string& path, int index) {
+            QVERIFY(small_picture(index).save(in(dir.path(), path), "BMP"));
+            QVERIFY(sharp_picture(index).save(in(dir.path(), sharp_image_path(path)), "BMP"));
+        };
+        const auto expected = [&](int index) {
+            return ratio_ > 1 ? sharp_picture(index) : small_picture(index);
+        };
+        const auto move_to_another_screen = [&] {
+            emit w->windowHandle()->screenChanged(w->windowHandle()->screen());
+        };
+
+        repaint(cover_image_path(), 0);
+        QVERIFY(!shows_exactly(w->card_labels()[0], expected(0)));
+        move_to_another_screen();
+        for (QLabel* label : w->card_labels())
+            QVERIFY(shows_exactly(label, expected(0)));
+
+        w->data = hand_of("S1 H10 C5 D13 S7");
+        w->card_dislay();
+        repaint(face_image_path(w->data[0]), kCoverIndex);
+        move_to_another_screen();
+        QVERIFY(shows_exactly(w->card_labels()[0], expected(kCoverIndex)));
+        QCOMPARE(w->card_labels()[0]->accessibleName(), QString("ace of spades"));
     }
 
     void aBadSharpPictureFallsBackToTheSmallOne_data() {

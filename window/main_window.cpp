@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "load_sharp_picture.h"
 #include "place_window.h"
@@ -70,13 +71,11 @@ Main::Main() {
     // Only a starting point: the layout's minimum size grows the window to fit the cards.
     setGeometry(kGeometry);
 
-    // One back for all five places: read once.
-    const QPixmap cover = load_sharp_picture(cover_image_path(), devicePixelRatioF());
     for (QLabel** label : {&card1, &card2, &card3, &card4, &card5}) {
         *label = new QLabel;
-        show_picture(*label, cover, kCoverName);
         card_row->addWidget(*label);
     }
+    show_cover();
 
     int position = 1;
     for (QCheckBox** box : {&cb1, &cb2, &cb3, &cb4, &cb5}) {
@@ -126,6 +125,8 @@ Main::Main() {
 
     place_on_screen();
     show();
+    // Moved to a screen of another density, the window reads its pictures again for that density.
+    connect(windowHandle(), &QWindow::screenChanged, this, &Main::show_pictures_again);
 }
 
 void Main::game_start() {
@@ -173,6 +174,22 @@ void Main::card_dislay() {
     for (std::size_t i = 0; i < labels.size(); ++i) {
         show_picture(labels[i], load_sharp_picture(face_image_path(data[i]), ratio),
                      QString::fromStdString(card_name(data[i])));
+    }
+}
+
+void Main::show_cover() {
+    // One back for all five places: read once.
+    const QPixmap cover = load_sharp_picture(cover_image_path(), devicePixelRatioF());
+    for (QLabel* label : card_labels()) {
+        show_picture(label, cover, kCoverName);
+    }
+}
+
+void Main::show_pictures_again() {
+    if (data.empty()) {
+        show_cover();
+    } else {
+        card_dislay();
     }
 }
 

@@ -83,6 +83,10 @@ protected:
 
 private:
     void set_flag(int position, int state);
+    // The card back in all five places, as before the first deal.
+    void show_cover();
+    // Shows what the positions show, read again: the back before the first deal, the hand after.
+    void show_pictures_again();
     void keep_hand_left_to_right();
     // Sizes the window to its contents and puts it where it fits on its screen.
     void place_on_screen();
