@@ -60,6 +60,9 @@ CHECK_PACKAGES=(desktop-file-utils reuse appstream groff-base man-db lintian)
 CLANG_PACKAGES=(clang)
 QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
 
+# The dark themes the window is tested under: the qt5ct platform theme and the Adwaita-Dark style.
+THEME_TEST_PACKAGES=(qt5ct adwaita-qt)
+
 # What the end-to-end test of the real program needs: a virtual display, a window manager to send
 # close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
 # (x11-utils) to find where a window is.
