@@ -43,7 +43,10 @@ ended() { [[ ! -e /proc/$1/stat || $(cat "/proc/$1/stat") =~ ^[0-9]+\ \(.*\)\ [Z
 
 # Starts the X server and the window manager, and points Qt at them.
 start_x_session() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # At 96 dpi, the density of a desktop at 100 %: Qt 5 scales by the physical density where the
+    # desktop sets no Xft.dpi, and Xvfb's own is 100.
+    Xvfb -dpi 96 -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+        2>"$work/xvfb.log" &
     helpers+=($!)
     wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     DISPLAY=":$(cat "$work/display")"
