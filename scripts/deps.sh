@@ -64,3 +64,6 @@ QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
 # close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
 # (x11-utils) to find where a window is.
 DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick x11-utils)
+
+# What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
+DEBIAN_ROOT_PACKAGES=(debootstrap git)
