@@ -60,6 +60,10 @@ CHECK_PACKAGES=(desktop-file-utils reuse appstream groff-base man-db lintian)
 CLANG_PACKAGES=(clang)
 QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
 
+# The fuzz target of the card-picture loader: clang's libFuzzer and sanitizer runtimes, and Python
+# for the script that writes its seed pictures.
+FUZZ_PACKAGES=(libclang-rt-dev python3)
+
 # What the end-to-end test of the real program needs: a virtual display, a window manager to send
 # close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
 # (x11-utils) to find where a window is.
