@@ -40,9 +40,9 @@ need_packages() {
 # What every build needs.
 BUILD_PACKAGES=(g++ cmake make libgtest-dev)
 
-# The card pictures and the icon: Qt renders them at build time from the SVG deck in
-# gnome-cards-data, whose card indices are set in DejaVu Serif.
-BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev gnome-cards-data fonts-dejavu-core)
+# The card pictures and the icon: Qt renders them at build time from the SVG deck in tools/deck,
+# whose card indices are set in DejaVu Serif Bold.
+BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev fonts-dejavu-core)
 # The screen reader's suite turns accessibility on through Qt's platform interface.
 BUILD_PACKAGES+=(qtbase5-private-dev)
 
@@ -66,3 +66,9 @@ QT6_PACKAGES=(qt6-base-dev qt6-base-private-dev qt6-svg-dev)
 # close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
 # (x11-utils) to find where a window is.
 DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick x11-utils)
+# The end-to-end tests in Python find the widgets over a private accessibility bus: a session
+# bus (dbus-daemon, and dbus-send to ask it), the accessibility bus launcher and pyatspi.
+DESKTOP_TEST_PACKAGES+=(dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
+
+# What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
+DEBIAN_ROOT_PACKAGES=(debootstrap git)
