@@ -43,6 +43,8 @@ BUILD_PACKAGES=(g++ cmake make libgtest-dev)
 # The card pictures and the icon: Qt renders them at build time from the SVG deck in tools/deck,
 # whose card indices are set in DejaVu Serif Bold.
 BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev fonts-dejavu-core)
+# The screen reader's suite turns accessibility on through Qt's platform interface.
+BUILD_PACKAGES+=(qtbase5-private-dev)
 
 # The face the window's heading and hand name ask for, Cambria, has a free metric twin that
 # Debian's fontconfig rules already put in its place.
@@ -58,7 +60,7 @@ CHECK_PACKAGES=(desktop-file-utils reuse appstream groff-base man-db lintian)
 
 # The second compiler and the second Qt that ./scripts/test builds with as well.
 CLANG_PACKAGES=(clang)
-QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
+QT6_PACKAGES=(qt6-base-dev qt6-base-private-dev qt6-svg-dev)
 
 # The fuzz target of the card-picture loader: clang's libFuzzer and sanitizer runtimes, and Python
 # for the script that writes its seed pictures.
