@@ -60,10 +60,9 @@ CHECK_PACKAGES=(desktop-file-utils reuse appstream groff-base man-db lintian)
 CLANG_PACKAGES=(clang)
 QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
 
-# What the end-to-end test of the real program needs: a virtual display, a window manager to send
+# What the end-to-end tests of the real program need: a virtual display, a window manager to send
 # close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
-# (x11-utils) to find where a window is.
-DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick x11-utils)
-# The end-to-end tests in Python find the widgets over a private accessibility bus: a session
-# bus (dbus-daemon, and dbus-send to ask it), the accessibility bus launcher and pyatspi.
-DESKTOP_TEST_PACKAGES+=(dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
+# (x11-utils) to find where a window is. They find the widgets over a private accessibility bus:
+# a session bus (dbus-daemon, and dbus-send to ask it), the accessibility bus launcher and pyatspi.
+DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick x11-utils dbus-daemon dbus-bin
+    at-spi2-core python3-pyatspi)

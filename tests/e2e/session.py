@@ -199,12 +199,15 @@ class Picture:
         return tuple(self.data[i:i + 3])
 
     def region(self, rect):
-        """The pixels of ``rect`` (x, y, width, height), row by row, as bytes."""
+        """The pixels of ``rect`` (x, y, width, height) that lie in the picture, row by row,
+        as bytes of r, g, b."""
         x, y, w, h = rect
+        left, right = max(x, self.left), min(x + w, self.left + self.width)
+        top, bottom = max(y, self.top), min(y + h, self.top + self.height)
         rows = []
-        for row in range(y, y + h):
-            i = ((row - self.top) * self.width + (x - self.left)) * 3
-            rows.append(self.data[i:i + w * 3])
+        for row in range(top, bottom):
+            i = ((row - self.top) * self.width + (left - self.left)) * 3
+            rows.append(self.data[i:i + max(right - left, 0) * 3])
         return b"".join(rows)
 
 
@@ -379,6 +382,11 @@ class Session:
     def keys(self, *keys, delay=50):
         """Presses keys (xdotool names: ``ctrl+n``, ``Tab``, ``space``) in the focused window."""
         self.run(["xdotool", "key", "--delay", str(delay), *keys])
+
+    def click(self, button=1, repeat=1):
+        """Clicks where the pointer is, ``repeat`` times; asks the program nothing, so it works
+        while the program is busy."""
+        self.run(["xdotool", "click", "--repeat", str(repeat), "--delay", "20", str(button)])
 
     def screenshot(self, rect=None):
         """A ``Picture`` of the screen, or of its part ``rect`` (x, y, width, height)."""
@@ -591,6 +599,26 @@ class Program:
     def screenshot(self):
         """A ``Picture`` of the window's inside, in screen coordinates."""
         return self.session.screenshot(self.geometry())
+
+    def positions(self):
+        """The five card positions, left to right as created, as accessibles."""
+        found = self.widgets(atspi().ROLE_IMAGE)
+        if len(found) != 5:
+            raise AssertionError(f"{len(found)} card positions")
+        return found
+
+    def cards_shown(self, positions=None, picture=None):
+        """What each card position shows on the screen, with ``write_colour_cards``' pictures:
+        a card code, ``'cover'``, None for no picture, ``'?'`` for more than one."""
+        positions = positions or self.positions()
+        picture = picture or self.screenshot()
+        shown = []
+        for position in positions:
+            pixels = picture.region(self.extents(position))
+            colours = {pixels[i:i + 3] for i in range(0, len(pixels), 3)}
+            cards = {colour_card(tuple(c)) for c in colours} - {None}
+            shown.append(cards.pop() if len(cards) == 1 else "?" if cards else None)
+        return shown
 
 
 # Running a test file --------------------------------------------------------------------------
