@@ -58,7 +58,7 @@ CHECK_PACKAGES=(desktop-file-utils reuse appstream groff-base man-db lintian)
 
 # The second compiler and the second Qt that ./scripts/test builds with as well.
 CLANG_PACKAGES=(clang)
-QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
+QT6_PACKAGES=(qt6-base-dev qt6-svg-dev qt6-wayland)
 
 # What the end-to-end tests of the real program need: a virtual display, a window manager to send
 # close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
@@ -66,3 +66,6 @@ QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
 # a session bus (dbus-daemon, and dbus-send to ask it), the accessibility bus launcher and pyatspi.
 DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick x11-utils dbus-daemon dbus-bin
     at-spi2-core python3-pyatspi)
+# The keyboard play on Wayland: weston, nested in the virtual display, and Qt 5's Wayland platform
+# (Qt 6's is with the Qt 6 packages).
+DESKTOP_TEST_PACKAGES+=(weston qtwayland5)
