@@ -66,6 +66,9 @@ QT6_PACKAGES=(qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-wayland)
 # for the script that writes its seed pictures.
 FUZZ_PACKAGES=(libclang-rt-dev python3)
 
+# The dark themes the window is tested under: the qt5ct platform theme and the Adwaita-Dark style.
+THEME_TEST_PACKAGES=(qt5ct adwaita-qt)
+
 # What the end-to-end tests of the real program need: a virtual display, a window manager to send
 # close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
 # (x11-utils) to find where a window is. They find the widgets over a private accessibility bus:
