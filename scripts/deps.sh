@@ -69,6 +69,8 @@ DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick x11-utils)
 # The end-to-end tests in Python find the widgets over a private accessibility bus: a session
 # bus (dbus-daemon, and dbus-send to ask it), the accessibility bus launcher and pyatspi.
 DESKTOP_TEST_PACKAGES+=(dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
+# The screen reader the game is played with by ear, and the speech server it talks through.
+DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher)
 
 # What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
 DEBIAN_ROOT_PACKAGES=(debootstrap git)
