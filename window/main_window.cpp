@@ -93,11 +93,18 @@ Main::Main() {
     announcer = new Announcer(this);
     connect(announcer, &Announcer::readerStarted, this, &Main::describe_boxes);
     describe_boxes();
-    connect(cb1, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction1);
-    connect(cb2, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction2);
-    connect(cb3, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction3);
-    connect(cb4, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction4);
-    connect(cb5, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction5);
+    // stateChanged(int) is deprecated from Qt 6.9; its successor passes a Qt::CheckState, which the
+    // slots take as the int they always had.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    constexpr auto kBoxChanged = &QCheckBox::checkStateChanged;
+#else
+    constexpr auto kBoxChanged = &QCheckBox::stateChanged;
+#endif
+    connect(cb1, kBoxChanged, this, &Main::checkBoxChangedAction1);
+    connect(cb2, kBoxChanged, this, &Main::checkBoxChangedAction2);
+    connect(cb3, kBoxChanged, this, &Main::checkBoxChangedAction3);
+    connect(cb4, kBoxChanged, this, &Main::checkBoxChangedAction4);
+    connect(cb5, kBoxChanged, this, &Main::checkBoxChangedAction5);
     check_box_list.fill(false);
 
     auto* change_button = new QPushButton("card change");
