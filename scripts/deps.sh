@@ -78,6 +78,8 @@ DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick x11-utils dbus-da
 # The keyboard play on Wayland: weston, nested in the virtual display, and Qt 5's Wayland platform
 # (Qt 6's is with the Qt 6 packages).
 DESKTOP_TEST_PACKAGES+=(weston qtwayland5)
+# The screen reader the game is played with by ear, and the speech server it talks through.
+DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher)
 
 # What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
 DEBIAN_ROOT_PACKAGES=(debootstrap git)

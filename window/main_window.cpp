@@ -190,12 +190,13 @@ void Main::replace_card() {
 
     card_dislay();
     const std::string_view name = check.card_check(data);
+    // A screen reader takes the window's events in turn: the hand goes before the rest.
+    announce_hand(name);
     messageShow->setPlainText(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
     if (!name.empty()) {
         congratulation();
     }
     checkBoxclear();
-    announce_hand(name);
     write_to_stdout(to_string(data) + "\n");
 }
 
@@ -236,7 +237,6 @@ void Main::announce_hand(std::string_view name) {
     if (!QAccessible::isActive()) {
         return;
     }
-    describe_boxes();
     QStringList cards;
     for (QLabel* label : card_labels()) {
         cards << label->accessibleName();
@@ -246,6 +246,7 @@ void Main::announce_hand(std::string_view name) {
         line += kNameSeparator + QString::fromUtf8(name.data(), static_cast<int>(name.size()));
     }
     announcer->say(line);
+    describe_boxes();
 }
 
 void Main::describe_boxes() {
