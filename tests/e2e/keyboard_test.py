@@ -42,8 +42,7 @@ class KeyboardPlay(session.SessionTest):
 
         pyatspi = session.atspi()
         boxes = [game_run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX) for i in range(1, 6)]
-        positions = game_run.widgets(pyatspi.ROLE_IMAGE)
-        self.assertEqual(len(positions), 5, "card positions")
+        positions = game_run.positions()
 
         lines = []
 

@@ -251,17 +251,22 @@ class Session:
         self.display = None
         self._helpers = []
         self._programs = []
-        self._stack = None
 
     def __enter__(self):
         require_tools()
-        self._stack = contextlib.ExitStack()
-        try:
-            self._start()
-        except BaseException:
-            self.__exit__(*sys.exc_info())
-            raise
-        return self
+        # A busy machine now and then loses a helper while it starts; a second start is clean.
+        for attempt in (1, 2):
+            try:
+                self._start()
+                return self
+            except RuntimeError as failure:
+                self.__exit__(*sys.exc_info())
+                if attempt == 2:
+                    raise
+                print(f"starting the session again: {failure}", file=sys.stderr, flush=True)
+            except BaseException:
+                self.__exit__(*sys.exc_info())
+                raise
 
     def __exit__(self, *exc):
         for program in self._programs:
@@ -269,8 +274,10 @@ class Session:
         for helper in reversed(self._helpers):
             _stop(helper)
         self._helpers.clear()
+        self._programs.clear()
         if self.work:
             shutil.rmtree(self.work, ignore_errors=True)
+            self.work = None
         return False
 
     def _spawn(self, args, name, **kwargs):
@@ -328,7 +335,8 @@ class Session:
 
         self._spawn(["openbox"], "openbox")
         if not wait_for(lambda: self.run(["wmctrl", "-m"], check=False).returncode == 0, 10):
-            raise RuntimeError("openbox did not start: " + self.log("openbox"))
+            raise RuntimeError(f"openbox did not start on {self.display}: " +
+                               self.log("openbox") + self.log("xvfb"))
 
         # The accessibility bus, enabled as a desktop enables it for a screen reader.
         self._spawn([BUS_LAUNCHER, "--launch-immediately", "--a11y=1"], "a11y")
@@ -409,7 +417,8 @@ _bus_address = None
 def _use_bus(env, address):
     """Points this process's AT-SPI client at the session's accessibility bus."""
     global _bus_address
-    if _bus_address and _bus_address != address:
+    # The AT-SPI library keeps the first bus it connects to.
+    if _bus_address and _bus_address != address and "pyatspi" in sys.modules:
         raise RuntimeError("pyatspi already talks to another session's accessibility bus")
     _bus_address = address
     for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
@@ -618,9 +627,12 @@ class Program:
         """A ``Picture`` of the window's inside, in screen coordinates."""
         return self.session.screenshot(self.geometry())
 
-    def positions(self):
-        """The five card positions, left to right as created, as accessibles."""
-        found = self.widgets(atspi().ROLE_IMAGE)
+    def positions(self, title="Vantresk"):
+        """The five card positions, left to right as created, as accessibles: the labels after
+        the heading, ``title``. A position showing no picture is a text label."""
+        pyatspi = atspi()
+        found = [w for w in self.widgets() if w.getRole() == pyatspi.ROLE_IMAGE or
+                 w.getRole() == pyatspi.ROLE_LABEL and w.name != title]
         if len(found) != 5:
             raise AssertionError(f"{len(found)} card positions")
         return found
@@ -746,6 +758,10 @@ class SessionTest(unittest.TestCase):
             SessionTest._stack = contextlib.ExitStack()
             SessionTest.session = SessionTest._stack.enter_context(Session())
 
+    def note(self, text):
+        """Adds ``text`` to the test's line in the output."""
+        self._notes = getattr(self, "_notes", []) + [text]
+
     def weston(self):
         """A ``Weston`` in the session for this test, stopped after it; the test is skipped
         where weston is not installed."""
@@ -771,7 +787,8 @@ class _LineResult(unittest.TextTestResult):
 
     def addSuccess(self, test):
         unittest.TestResult.addSuccess(self, test)
-        print(f"ok: {self._title(test)}", flush=True)
+        notes = "".join(f"; {note}" for note in getattr(test, "_notes", []))
+        print(f"ok: {self._title(test)}{notes}", flush=True)
 
     def addFailure(self, test, err):
         unittest.TestResult.addFailure(self, test, err)
