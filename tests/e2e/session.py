@@ -24,6 +24,7 @@ import contextlib
 import ctypes
 import os
 import re
+import secrets
 import shutil
 import signal
 import struct
@@ -36,7 +37,7 @@ import unittest
 SCREEN = (1280, 1024)
 """The virtual screen's size in pixels."""
 
-TOOLS = ("Xvfb", "openbox", "dbus-daemon", "dbus-send", "xdotool", "wmctrl", "xwininfo",
+TOOLS = ("Xvfb", "xauth", "openbox", "dbus-daemon", "dbus-send", "xdotool", "wmctrl", "xwininfo",
          "import")
 """The programs a session needs, all from the packages ./scripts/test installs."""
 
@@ -309,10 +310,17 @@ class Session:
         self.env.update(XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config,
                         GSETTINGS_BACKEND="memory")
 
+        # Only clients with the cookie may connect: a display number freed by another X server
+        # may still be the target of that server's clients.
+        authority = os.path.join(self.work, "xauthority")
+        cookie = secrets.token_hex(16)
+        self.env["XAUTHORITY"] = authority
+        # The server takes every cookie in its file, whatever display it is written for.
+        self.run(["xauth", "-f", authority, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie])
         read_end, write_end = os.pipe()
         width, height = self.screen
         with contextlib.closing(os.fdopen(read_end, "rb")) as display:
-            self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+            self._spawn(["Xvfb", "-displayfd", str(write_end), "-auth", authority, "-screen", "0",
                          f"{width}x{height}x24", "-nolisten", "tcp"], "xvfb",
                         pass_fds=(write_end, ))
             os.close(write_end)
@@ -321,6 +329,7 @@ class Session:
             raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
         self.display = ":" + number
         self.env["DISPLAY"] = self.display
+        self.run(["xauth", "-f", authority, "add", self.display, "MIT-MAGIC-COOKIE-1", cookie])
 
         bus = os.path.join(self.work, "bus")
         read_end, write_end = os.pipe()
@@ -421,7 +430,7 @@ def _use_bus(env, address):
     if _bus_address and _bus_address != address and "pyatspi" in sys.modules:
         raise RuntimeError("pyatspi already talks to another session's accessibility bus")
     _bus_address = address
-    for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+    for key in ("DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"):
         os.environ[key] = env[key]
     os.environ["AT_SPI_BUS_ADDRESS"] = address
 
@@ -810,8 +819,8 @@ class _LineResult(unittest.TextTestResult):
 
 def main(argv=None):
     """Runs the ``unittest`` tests of ``__main__`` and exits: 0 all passed, 1 a failure, else
-    77 where a tool is missing (a test skipped). ``-k PATTERN`` options first choose tests as unittest's do; the
-    other arguments are left in ``ARGS`` of ``__main__``."""
+    77 where a tool is missing (a test skipped). ``-k PATTERN`` options first choose tests as
+    unittest's do; the other arguments are left in ``ARGS`` of ``__main__``."""
     argv = list(sys.argv if argv is None else argv)[1:]
     patterns = []
     while len(argv) >= 2 and argv[0] == "-k":
