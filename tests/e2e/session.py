@@ -12,6 +12,9 @@ accessible name and role over AT-SPI (the names a screen reader speaks), keys an
 through the X server, a close request as the window manager sends it, and pictures of the
 screen for what only pixels can show.
 
+``Weston`` (``SessionTest.weston``) nests a weston compositor in the session's display, for the
+program as a Wayland client: keys reach it through weston's window.
+
 A test file is a ``unittest`` module that ends with ``session.main()``: one line per check, exit
 status 0 on pass, 1 on fail, and 77 (CTest's skip code) where a tool is missing, which
 ``./scripts/test`` installs.
