@@ -40,9 +40,11 @@ need_packages() {
 # What every build needs.
 BUILD_PACKAGES=(g++ cmake make libgtest-dev)
 
-# The card pictures and the icon: Qt renders them at build time from the SVG deck in
-# gnome-cards-data, whose card indices are set in DejaVu Serif.
-BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev gnome-cards-data fonts-dejavu-core)
+# The card pictures and the icon: Qt renders them at build time from the SVG deck in tools/deck,
+# whose card indices are set in DejaVu Serif Bold.
+BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev fonts-dejavu-core)
+# The screen reader's suite turns accessibility on through Qt's platform interface.
+BUILD_PACKAGES+=(qtbase5-private-dev)
 
 # The face the window's heading and hand name ask for, Cambria, has a free metric twin that
 # Debian's fontconfig rules already put in its place.
@@ -58,7 +60,11 @@ CHECK_PACKAGES=(desktop-file-utils reuse appstream groff-base man-db lintian)
 
 # The second compiler and the second Qt that ./scripts/test builds with as well.
 CLANG_PACKAGES=(clang)
-QT6_PACKAGES=(qt6-base-dev qt6-svg-dev qt6-wayland)
+QT6_PACKAGES=(qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-wayland)
+
+# The fuzz target of the card-picture loader: clang's libFuzzer and sanitizer runtimes, and Python
+# for the script that writes its seed pictures.
+FUZZ_PACKAGES=(libclang-rt-dev python3)
 
 # What the end-to-end tests of the real program need: a virtual display, a window manager to send
 # close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
@@ -70,3 +76,6 @@ DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool wmctrl imagemagick x11-utils d
 # The keyboard play on Wayland: weston, nested in the virtual display, and Qt 5's Wayland platform
 # (Qt 6's is with the Qt 6 packages).
 DESKTOP_TEST_PACKAGES+=(weston qtwayland5)
+
+# What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
+DEBIAN_ROOT_PACKAGES=(debootstrap git)

@@ -3,6 +3,7 @@
 
 #include "main_window.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "announce.h"
 #include "load_sharp_picture.h"
 #include "place_window.h"
 #include "write_to_stdout.h"
@@ -39,6 +41,9 @@ constexpr unsigned long kPauseSeconds = 1;
 constexpr const char* kCoverName = "card back";
 constexpr const char* kNoPictureName = "no picture";
 constexpr const char* kMessageName = "message";
+// Between the cards of an announced hand, and before its name.
+constexpr const char* kCardSeparator = ", ";
+constexpr const char* kNameSeparator = ". ";
 
 // A position shows its picture and is named for what it shows, which is nothing of the card where
 // the picture could not be read.
@@ -85,11 +90,21 @@ Main::Main() {
         box_row->addWidget(*box);
     }
     keep_hand_left_to_right();
-    connect(cb1, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction1);
-    connect(cb2, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction2);
-    connect(cb3, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction3);
-    connect(cb4, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction4);
-    connect(cb5, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction5);
+    announcer = new Announcer(this);
+    connect(announcer, &Announcer::readerStarted, this, &Main::describe_boxes);
+    describe_boxes();
+    // stateChanged(int) is deprecated from Qt 6.9; its successor passes a Qt::CheckState, which the
+    // slots take as the int they always had.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    constexpr auto kBoxChanged = &QCheckBox::checkStateChanged;
+#else
+    constexpr auto kBoxChanged = &QCheckBox::stateChanged;
+#endif
+    connect(cb1, kBoxChanged, this, &Main::checkBoxChangedAction1);
+    connect(cb2, kBoxChanged, this, &Main::checkBoxChangedAction2);
+    connect(cb3, kBoxChanged, this, &Main::checkBoxChangedAction3);
+    connect(cb4, kBoxChanged, this, &Main::checkBoxChangedAction4);
+    connect(cb5, kBoxChanged, this, &Main::checkBoxChangedAction5);
     check_box_list.fill(false);
 
     auto* change_button = new QPushButton("card change");
@@ -137,6 +152,7 @@ void Main::game_start() {
     messageShow->setPlainText(QString());
     data = deal(process_engine());
     card_dislay();
+    announce_hand({});
 }
 
 void Main::replace_card() {
@@ -163,6 +179,7 @@ void Main::replace_card() {
         congratulation();
     }
     checkBoxclear();
+    announce_hand(name);
     write_to_stdout(to_string(data) + "\n");
 }
 
@@ -196,6 +213,37 @@ void Main::show_pictures_again() {
 void Main::checkBoxclear() {
     for (QCheckBox* box : check_boxes()) {
         box->setChecked(false);
+    }
+}
+
+void Main::announce_hand(std::string_view name) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    describe_boxes();
+    QStringList cards;
+    for (QLabel* label : card_labels()) {
+        cards << label->accessibleName();
+    }
+    QString line = cards.join(kCardSeparator);
+    if (!name.empty()) {
+        line += kNameSeparator + QString::fromUtf8(name.data(), static_cast<int>(name.size()));
+    }
+    announcer->say(line);
+}
+
+void Main::describe_boxes() {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    const auto boxes = check_boxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const QString card =
+            data.empty() ? QString(kCoverName) : QString::fromStdString(card_name(data[i]));
+        // Every change of a description reaches the screen reader: send only real ones.
+        if (boxes[i]->accessibleDescription() != card) {
+            boxes[i]->setAccessibleDescription(card);
+        }
     }
 }
 
