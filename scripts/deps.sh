@@ -71,9 +71,10 @@ THEME_TEST_PACKAGES=(qt5ct adwaita-qt)
 
 # What the end-to-end tests of the real program need: a virtual display, a window manager to send
 # close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
-# (x11-utils) to find where a window is. They find the widgets over a private accessibility bus:
-# a session bus (dbus-daemon, and dbus-send to ask it), the accessibility bus launcher and pyatspi.
-DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick x11-utils dbus-daemon dbus-bin
+# (x11-utils) to find where a window is; xauth keeps other programs off the display. They find the
+# widgets over a private accessibility bus: a session bus (dbus-daemon, and dbus-send to ask it),
+# the accessibility bus launcher and pyatspi.
+DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool wmctrl imagemagick x11-utils dbus-daemon dbus-bin
     at-spi2-core python3-pyatspi)
 # The keyboard play on Wayland: weston, nested in the virtual display, and Qt 5's Wayland platform
 # (Qt 6's is with the Qt 6 packages).

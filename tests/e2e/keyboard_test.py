@@ -6,7 +6,7 @@ Ctrl+N deals, Tab moves from box to box and on to the buttons, Space ticks a box
 card change, and each change writes its trace line; the positions are named for a screen reader
 by the cards of that line. Played left to right, with -reverse, and at scale factor 2, where the
 window must still open wholly on the screen; and once more as a Wayland client of weston, closed
-by the close button of its title bar.
+by the close button of the title bar Qt draws when asked to.
 
 Usage: keyboard_test.py PROGRAM CARD_FOLDER_PARENT
 """
@@ -42,8 +42,7 @@ class KeyboardPlay(session.SessionTest):
 
         pyatspi = session.atspi()
         boxes = [game_run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX) for i in range(1, 6)]
-        positions = game_run.widgets(pyatspi.ROLE_IMAGE)
-        self.assertEqual(len(positions), 5, "card positions")
+        positions = game_run.positions()
 
         lines = []
 
@@ -129,7 +128,9 @@ class KeyboardPlay(session.SessionTest):
 
     def test_weston(self):
         """keyboard play on weston, as a Wayland client"""
-        self.play(weston=self.weston())
+        # Weston draws no title bars and sends no close request of its own: the player asks for
+        # Qt's title bar, and closes the window with its button.
+        self.play(env={"QT_WAYLAND_DISABLE_WINDOWDECORATION": "0"}, weston=self.weston())
 
 
 if __name__ == "__main__":
