@@ -66,6 +66,9 @@ QT6_PACKAGES=(qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-wayland)
 # for the script that writes its seed pictures.
 FUZZ_PACKAGES=(libclang-rt-dev python3)
 
+# The dark themes the window is tested under: the qt5ct platform theme and the Adwaita-Dark style.
+THEME_TEST_PACKAGES=(qt5ct adwaita-qt)
+
 # What the end-to-end tests of the real program need: a virtual display, a window manager to send
 # close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
 # (x11-utils) to find where a window is; xauth keeps other programs off the display. They find the
@@ -76,6 +79,8 @@ DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool wmctrl imagemagick x11-utils d
 # The keyboard play on Wayland: weston, nested in the virtual display, and Qt 5's Wayland platform
 # (Qt 6's is with the Qt 6 packages).
 DESKTOP_TEST_PACKAGES+=(weston qtwayland5)
+# The screen reader the game is played with by ear, and the speech server it talks through.
+DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher)
 
 # What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
 DEBIAN_ROOT_PACKAGES=(debootstrap git)

@@ -287,12 +287,18 @@ class Session:
     def _spawn(self, args, name, **kwargs):
         log = open(os.path.join(self.work, name + ".log"), "wb")
         with log:
-            process = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(args, env=kwargs.pop("env", self.env),
+                                       stdin=subprocess.DEVNULL,
                                        stdout=kwargs.pop("stdout", log), stderr=log,
                                        start_new_session=True, preexec_fn=_die_with_parent,
                                        **kwargs)
         self._helpers.append(process)
         return process
+
+    def helper(self, args, name, env=None):
+        """Starts a helper program that lives as long as the session, its output in the log
+        ``name``; ``env`` replaces the session's environment."""
+        return self._spawn(args, name, env=env or self.env)
 
     def log(self, name):
         """The output of helper ``name`` (xvfb, openbox, dbus, a11y) so far, for a failure."""
