@@ -85,7 +85,8 @@ weston_major() {
     case $(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") in
         12) echo 10 ;;
         13) echo 14 ;;
-        *) apt-cache show --no-all-versions weston 2>/dev/null | sed -n 's/^Version: \([0-9]*\).*/\1/p' ;;
+        *) apt-cache show --no-all-versions weston 2>/dev/null |
+            sed -n 's/^Version: \([0-9]*\).*/\1/p' ;;
     esac
 }
 DESKTOP_TEST_PACKAGES+=(pkg-config "libweston-$(weston_major)-dev")
