@@ -79,6 +79,17 @@ DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool wmctrl imagemagick x11-utils d
 # The keyboard play on Wayland: weston, nested in the virtual display, and Qt 5's Wayland platform
 # (Qt 6's is with the Qt 6 packages).
 DESKTOP_TEST_PACKAGES+=(weston qtwayland5)
+# Weston has no key to close a window: the test gives it one, a module built against libweston,
+# whose package carries weston's major version (10 in Debian 12, 14 in Debian 13).
+weston_major() {
+    case $(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") in
+        12) echo 10 ;;
+        13) echo 14 ;;
+        *) apt-cache show --no-all-versions weston 2>/dev/null |
+            sed -n 's/^Version: \([0-9]*\).*/\1/p' ;;
+    esac
+}
+DESKTOP_TEST_PACKAGES+=(pkg-config "libweston-$(weston_major)-dev")
 # The screen reader the game is played with by ear, and the speech server it talks through.
 DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher)
 

@@ -682,9 +682,10 @@ class Weston:
     clients. The pixman renderer keeps GL out of it. ``env`` is what a program needs to run as
     its Wayland client."""
 
-    def __init__(self, session, size=(1024, 768)):
+    def __init__(self, session, size=(1024, 768), modules=()):
         self.session = session
         self.size = size
+        self.modules = modules
         self.socket = "wayland-vantresk"
         self.env = {"WAYLAND_DISPLAY": self.socket, "QT_QPA_PLATFORM": "wayland",
                     "DISPLAY": None}
@@ -696,7 +697,9 @@ class Weston:
         width, height = self.size
         self._process = self.session._spawn([
             "weston", "--backend=x11-backend.so", "--use-pixman", f"--width={width}",
-            f"--height={height}", f"--socket={self.socket}", "--idle-time=0", "--debug"
+            f"--height={height}", f"--socket={self.socket}", "--idle-time=0", "--debug",
+            *(["--modules=" + ",".join(os.path.abspath(m) for m in self.modules)]
+              if self.modules else [])
         ], "weston")
         socket = os.path.join(self.session.env["XDG_RUNTIME_DIR"], self.socket)
 
@@ -746,6 +749,12 @@ class Weston:
         numbers = [int(n) if n is not None else None for n in view.groups()]
         return tuple(numbers[:4]), (tuple(numbers[4:]) if numbers[4] is not None else None)
 
+    def keys(self, *keys):
+        """Presses keys in weston, which passes them to the focused client unless it binds
+        them itself."""
+        self.activate()
+        self.session.keys(*keys)
+
     def click_close_button(self, pid):
         """Clicks the close button of the title bar Qt draws for a window on weston, which has
         no decorations of its own: the way a weston user closes it. (Weston's shells send no
@@ -780,11 +789,11 @@ class SessionTest(unittest.TestCase):
         """Adds ``text`` to the test's line in the output."""
         self._notes = getattr(self, "_notes", []) + [text]
 
-    def weston(self):
-        """A ``Weston`` in the session for this test, stopped after it; the test is skipped
-        where weston is not installed."""
+    def weston(self, modules=()):
+        """A ``Weston`` in the session for this test, with weston ``modules`` loaded, stopped
+        after it; the test is skipped where weston is not installed."""
         try:
-            weston = Weston(self.session).__enter__()
+            weston = Weston(self.session, modules=modules).__enter__()
         except Missing as missing:
             self.skipTest(f"{missing} (./scripts/test installs it)")
         self.addCleanup(weston.__exit__, None, None, None)
