@@ -10,7 +10,6 @@
 #include <sys/statvfs.h>
 
 #include <QtTest>
-#include <csignal>
 #include <cstring>
 #include <memory>
 
