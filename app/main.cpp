@@ -13,11 +13,14 @@
 int main(int argc, char* argv[]) {
     guard_standard_streams();
     skip_opengl_probe();
-    // Qt 6 scales to the screen's density and loads sharper pictures by itself; Qt 5 must be
-    // asked before the application exists.
+    // Qt 6 scales to the screen's density, by its exact factor, and loads sharper pictures by
+    // itself; Qt 5 must be asked before the application exists, or it rounds a 150 % screen up to
+    // 200 %.
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 #endif
     // Finding no display is a plain failure, not a crash, while the application is being built.
     std::optional<ExitWithoutDisplay> without_display(std::in_place);

@@ -12,7 +12,8 @@ if command -v git >/dev/null && git -C "$src" rev-parse --is-inside-work-tree >/
 fi
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
-# The folders the project's .gitignore names for build output.
-tar --create --directory="$src" --exclude='./build*' --exclude=./out . |
+# What the project's .gitignore names: build folders, editor and Python caches.
+tar --create --directory="$src" --exclude='./build*' --exclude=./out --exclude='*.swp' \
+    --exclude=__pycache__ . |
     tar --extract --directory="$copy"
 reuse --root "$copy" lint

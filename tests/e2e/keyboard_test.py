@@ -5,7 +5,8 @@
 Ctrl+N deals, Tab moves from box to box and on to the buttons, Space ticks a box and presses
 card change, and each change writes its trace line; the positions are named for a screen reader
 by the cards of that line. Played left to right, with -reverse, and at scale factor 2, where the
-window must still open wholly on the screen.
+window must still open wholly on the screen; and once more as a Wayland client of weston, closed
+by the close button of the title bar Qt draws when asked to.
 
 Usage: keyboard_test.py PROGRAM CARD_FOLDER_PARENT
 """
@@ -19,25 +20,29 @@ import session  # noqa: E402
 
 class KeyboardPlay(session.SessionTest):
 
-    def play(self, args=(), env=None):
+    def play(self, args=(), env=None, weston=None):
+        """One game by keyboard; on X unless ``weston`` is given."""
         program, game = ARGS[0], ARGS[1]  # noqa: F821 (set by session.main)
         out_path = os.path.join(self.session.work, "out")
         with open(out_path, "wb") as out:
-            game_run = self.session.start(program, args, cwd=game, stdout=out, env=env)
+            game_run = self.session.start(program, args, cwd=game, stdout=out,
+                                          env=dict(env or {}, **(weston.env if weston else {})))
         self.addCleanup(game_run.kill)
         game_run.wait_window()
 
-        x, y, width, height = game_run.geometry()
-        screen_width, screen_height = session.SCREEN
-        self.assertTrue(x >= 0 and y >= 0 and x + width <= screen_width and
-                        y + height <= screen_height,
-                        f"the window is not wholly on the screen: {width}x{height} at {x},{y}")
-        game_run.activate()
+        if weston:
+            weston.activate()
+        else:
+            x, y, width, height = game_run.geometry()
+            screen_width, screen_height = session.SCREEN
+            self.assertTrue(
+                x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height,
+                f"the window is not wholly on the screen: {width}x{height} at {x},{y}")
+            game_run.activate()
 
         pyatspi = session.atspi()
         boxes = [game_run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX) for i in range(1, 6)]
-        positions = game_run.widgets(pyatspi.ROLE_IMAGE)
-        self.assertEqual(len(positions), 5, "card positions")
+        positions = game_run.positions()
 
         lines = []
 
@@ -100,7 +105,10 @@ class KeyboardPlay(session.SessionTest):
         game_run.keys("ctrl+n", "space")
         self.assertNotEqual(next_line(), lines[-2], "Ctrl+N dealt the same hand again")
 
-        game_run.close()
+        if weston:
+            weston.click_close_button(game_run.pid)
+        else:
+            game_run.close()
         status = game_run.wait_exit(20)
         self.assertEqual(status, 0, "exit status; standard error: " + game_run.stderr())
         with open(out_path) as f:
@@ -117,6 +125,12 @@ class KeyboardPlay(session.SessionTest):
     def test_scale_2(self):
         """keyboard play at scale factor 2, the window wholly on the screen"""
         self.play(env={"QT_SCALE_FACTOR": "2"})
+
+    def test_weston(self):
+        """keyboard play on weston, as a Wayland client"""
+        # Weston draws no title bars and sends no close request of its own: the player asks for
+        # Qt's title bar, and closes the window with its button.
+        self.play(env={"QT_WAYLAND_DISABLE_WINDOWDECORATION": "0"}, weston=self.weston())
 
 
 if __name__ == "__main__":
