@@ -424,7 +424,7 @@ private slots:
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QTest::keySequence(&w, QKeySequence::New);
         QCOMPARE(heard.lines, QStringList());
-        QCOMPARE(heard.boxes, QStringList());
+        QCOMPARE(heard.descriptions(), 0);
 
         AccessMain silent;
         silent.data = w.data;
