@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -54,6 +56,18 @@ constexpr const char* kMessageName = "message";
 constexpr const char* kCardSeparator = ", ";
 constexpr const char* kNameSeparator = ". ";
 
+// Buttons and boxes are drawn by Fusion, which paints them in the colours the window gives: a dark
+// style such as Adwaita-Dark would keep its own dark buttons under our dark text. One for every
+// window, owned by the application: a style must outlive the widgets that use it.
+QStyle* style_in_our_colours() {
+    static QPointer<QStyle> style;
+    if (style.isNull()) {
+        style = QStyleFactory::create("Fusion");
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
 // A position shows its picture and is named for what it shows, which is nothing of the card where
 // the picture could not be read.
 void show_picture(QLabel* label, const QPixmap& picture, const QString& name) {
@@ -91,11 +105,7 @@ Main::Main() {
     }
     show_cover();
 
-    // Buttons and boxes are drawn by Fusion, which paints them in the colours the window gives:
-    // a dark style such as Adwaita-Dark keeps its own dark buttons under our dark text.
-    QStyle* own_colours = QStyleFactory::create("Fusion");
-    own_colours->setParent(this);
-
+    QStyle* own_colours = style_in_our_colours();
     int position = 1;
     for (QCheckBox** box : {&cb1, &cb2, &cb3, &cb4, &cb5}) {
         *box = new QCheckBox("change");
