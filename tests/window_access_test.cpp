@@ -34,8 +34,14 @@ void reader_listens(bool listens) {
 struct Heard {
     // The lines announced, wherever the focus is.
     QStringList lines;
-    // "change card N: description", for each description that changed.
-    QStringList descriptions;
+    // "change card N: description" for each description that changed, and "focus: name" for
+    // each move of the focus, in order.
+    QStringList boxes;
+
+    int descriptions() const {
+        return static_cast<int>(std::count_if(
+            boxes.begin(), boxes.end(), [](const QString& s) { return !s.startsWith("focus: "); }));
+    }
 };
 Heard heard;
 
@@ -53,11 +59,12 @@ QString announced(QAccessibleEvent* event) {
 
 void hear(QAccessibleEvent* event) {
     if (const QString line = announced(event); !line.isEmpty()) heard.lines << line;
-    if (event->type() == QAccessible::DescriptionChanged) {
-        QAccessibleInterface* iface = event->accessibleInterface();
-        heard.descriptions << iface->text(QAccessible::Name) + ": " +
-                                  iface->text(QAccessible::Description);
-    }
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (event->type() == QAccessible::DescriptionChanged)
+        heard.boxes << iface->text(QAccessible::Name) + ": " +
+                           iface->text(QAccessible::Description);
+    if (event->type() == QAccessible::Focus)
+        heard.boxes << "focus: " + iface->text(QAccessible::Name);
 }
 
 // Every interface in the window's accessible tree, the window's own included.
@@ -379,20 +386,33 @@ private slots:
         out.text();
         QCOMPARE(heard.lines, QStringList{line});
         // The box names the card even where its picture is missing.
-        QCOMPARE(descriptions_of(w), names_of(w.data));
+        w.button("New Game")->setFocus();
+        QTRY_COMPARE(descriptions_of(w), names_of(w.data));
     }
 
-    // Before the first deal each box changes a card back. A screen reader may start long after
-    // the window opened: the boxes say so from then on.
-    void aReaderThatStartsLateHearsWhatEachBoxChanges() {
+    // Before the first deal each box changes a card back, and a screen reader may start long
+    // after the window opened. The box in focus learns its new card only once the focus has left
+    // it: a screen reader would speak the new description at once, a card of the hand it has just
+    // announced.
+    void eachBoxSaysWhichCardItChanges() {
         AccessMain& w = open_window();
         QCOMPARE(descriptions_of(w), five_times(QString()));
         reader_listens(true);
         QCOMPARE(descriptions_of(w), five_times("card back"));
         QCOMPARE(heard.lines, QStringList());
+        QCOMPARE(focused(), static_cast<QWidget*>(w.check_boxes()[0]));
+        heard.boxes.clear();
         QTest::keySequence(&w, QKeySequence::New);
-        QCOMPARE(descriptions_of(w), names_of(w.data));
-        QCOMPARE(heard.descriptions.size(), 2 * kHandSize);
+        QTest::qWait(0);
+        QStringList now = names_of(w.data);
+        now[0] = "card back";
+        QCOMPARE(descriptions_of(w), now);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QTRY_COMPARE(descriptions_of(w), names_of(w.data));
+        QCOMPARE(heard.boxes.size(), kHandSize + 1);
+        QCOMPARE(heard.boxes.mid(kHandSize - 1),
+                 (QStringList{"focus: change card 2", "change card 1: " + names_of(w.data)[0]}));
+        QCOMPARE(heard.descriptions(), kHandSize);
     }
 
     // Where no screen reader listens, nothing is announced and nothing described; the line said
@@ -404,7 +424,7 @@ private slots:
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QTest::keySequence(&w, QKeySequence::New);
         QCOMPARE(heard.lines, QStringList());
-        QCOMPARE(heard.descriptions, QStringList());
+        QCOMPARE(heard.descriptions(), 0);
 
         AccessMain silent;
         silent.data = w.data;

@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
@@ -106,6 +107,9 @@ Main::Main() {
     keep_hand_left_to_right();
     announcer = new Announcer(this);
     connect(announcer, &Announcer::readerStarted, this, &Main::describe_boxes);
+    // Once the focus has moved on, and the screen reader has heard where to, a box it left
+    // learns its card.
+    connect(qApp, &QApplication::focusChanged, this, &Main::describe_boxes, Qt::QueuedConnection);
     describe_boxes();
     // stateChanged(int) is deprecated from Qt 6.9; its successor passes a Qt::CheckState, which the
     // slots take as the int they always had.
@@ -257,8 +261,14 @@ void Main::describe_boxes() {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const QString card =
             data.empty() ? QString(kCoverName) : QString::fromStdString(card_name(data[i]));
+        const QString described = boxes[i]->accessibleDescription();
+        // A screen reader speaks a new description of the box in focus, which would say a card
+        // of the hand just announced a second time: that box waits until the focus leaves it.
+        if (boxes[i]->hasFocus() && !described.isEmpty()) {
+            continue;
+        }
         // Every change of a description reaches the screen reader: send only real ones.
-        if (boxes[i]->accessibleDescription() != card) {
+        if (described != card) {
             boxes[i]->setAccessibleDescription(card);
         }
     }

@@ -20,9 +20,9 @@ TOOLS = ("orca", "speech-dispatcher")
 STARTED = "Screen reader on."
 """What Orca says once it listens."""
 
-KEY_ECHO = {"left control", "right control", "left shift", "right shift", "tab", "space",
-            "return", "left alt"}
-"""What Orca's key echo says for the keys the tests press."""
+KEY_ECHO = {"left control", "right control", "left shift", "right shift", "tab", "space", "n"}
+"""What Orca's key echo says for the keys the tests press (the letter of Ctrl+N too, from
+Orca 48 on)."""
 
 
 def require_tools():

@@ -10,6 +10,7 @@ Usage: screen_reader_test.py PROGRAM
 """
 
 import os
+import re
 import sys
 import time
 
@@ -20,6 +21,13 @@ import session  # noqa: E402
 # How long after the trace line of a change its hand may be spoken: the line is written as the
 # change ends, and the screen reader is told just before.
 SPOKEN_WITHIN = 1.5
+
+
+def button(name):
+    """What Orca says as the focus lands on button ``name``: "push button" up to Orca 47,
+    "button" from Orca 48 on."""
+    return re.compile(re.escape(name) + " (push )?button")
+
 
 # Card changes tried for a hand with a name, each keeping the cards of repeated ranks.
 ROUNDS = 40
@@ -43,10 +51,16 @@ class PlayByEar(session.SessionTest):
         self.reader = screen_reader.ScreenReader(self.session)
 
     def heard(self, text, since, timeout=10):
-        """The time ``text`` was first seen said from message ``since`` on; fails if it is not
-        said within ``timeout`` seconds."""
-        seen = session.wait_for(lambda: text in map(plain, self.reader.said(since)), timeout,
-                                step=0.02)
+        """The time ``text``, a string or a compiled pattern, was first seen said from message
+        ``since`` on; fails if it is not said within ``timeout`` seconds."""
+
+        def said():
+            for message in map(plain, self.reader.said(since)):
+                if message == text if isinstance(text, str) else text.fullmatch(message):
+                    return True
+            return False
+
+        seen = session.wait_for(said, timeout, step=0.02)
         self.assertTrue(seen, f"{text!r} unsaid: {self.reader.said(since)}")
         return time.monotonic()
 
@@ -102,7 +116,7 @@ class PlayByEar(session.SessionTest):
         # Tick it and go on to card change.
         since = reader.mark()
         game_run.keys("space", "Tab", "Tab", "Tab")
-        self.heard("card change push button", since)
+        self.heard(button("card change"), since)
         reader.quiet()
 
         lines = 0
@@ -143,7 +157,7 @@ class PlayByEar(session.SessionTest):
         # On to New Game, and to the message box: the hand's name is said once.
         since = reader.mark()
         game_run.keys("Tab")
-        self.heard("New Game push button", since)
+        self.heard(button("New Game"), since)
         reader.quiet()
         since = reader.mark()
         game_run.keys("Tab")

@@ -329,9 +329,10 @@ class Session:
         read_end, write_end = os.pipe()
         width, height = self.screen
         with contextlib.closing(os.fdopen(read_end, "rb")) as display:
-            # At 96 dots per inch, as most desktops are set: Qt scales the window by 1.
-            self._spawn(["Xvfb", "-displayfd", str(write_end), "-auth", authority, "-screen", "0",
-                         f"{width}x{height}x24", "-dpi", "96", "-nolisten", "tcp"], "xvfb",
+            # At 96 dpi, as a desktop at 100 %: without Xft.dpi, Qt 5 scales by the server's
+            # physical density.
+            self._spawn(["Xvfb", "-dpi", "96", "-displayfd", str(write_end), "-auth", authority,
+                         "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"], "xvfb",
                         pass_fds=(write_end, ))
             os.close(write_end)
             number = display.readline().strip().decode()
