@@ -21,7 +21,6 @@ Usage: output_test.py PROGRAM
 import os
 import re
 import select
-import subprocess
 import sys
 import time
 

@@ -467,6 +467,7 @@ class Program:
         self.env = env
         self.xid = None
         self.app = None
+        self.frame = None
 
     @property
     def wayland(self):
@@ -531,6 +532,7 @@ class Program:
             if app is not None and app.get_process_id() == self.pid:
                 for child in app:
                     if child is not None and child.name == title:
+                        self.frame = child
                         return app
         return None
 
@@ -604,11 +606,29 @@ class Program:
             raise AssertionError(f"{accessible.name!r} has no action {action!r}: {names}")
         actions.doAction(names.index(action))
 
-    def extents(self, accessible):
-        """Where the accessible is on the screen: (x, y, width, height)."""
+    def extents(self, accessible, mapping=None):
+        """Where the accessible is on the screen in the X server's pixels: (x, y, width,
+        height). On Wayland, where a client knows no place of its own, within the window.
+
+        Qt gives its widgets' places in device-independent pixels, from where it believes its
+        window is; the window's place and size on the X server turn them into the screen's.
+        ``mapping`` (from ``window_mapping``) saves asking for them again."""
         accessible.clear_cache()
         box = accessible.queryComponent().getExtents(atspi().DESKTOP_COORDS)
-        return (box.x, box.y, box.width, box.height)
+        rect = (box.x, box.y, box.width, box.height)
+        if self.wayland:
+            return rect
+        (frame_x, frame_y, frame_width, _), (x, y, width, _) = mapping or self.window_mapping()
+        scale = width / frame_width
+        return (x + round((rect[0] - frame_x) * scale), y + round((rect[1] - frame_y) * scale),
+                round(rect[2] * scale), round(rect[3] * scale))
+
+    def window_mapping(self):
+        """The window as Qt places it over AT-SPI and as the X server has it, for ``extents``."""
+        frame = self.frame
+        frame.clear_cache()
+        box = frame.queryComponent().getExtents(atspi().DESKTOP_COORDS)
+        return (box.x, box.y, box.width, box.height), self.geometry()
 
     # Input from the X server, as a user gives it.
 
@@ -662,9 +682,10 @@ class Program:
         a card code, ``'cover'``, None for no picture, ``'?'`` for more than one."""
         positions = positions or self.positions()
         picture = picture or self.screenshot()
+        mapping = None if self.wayland else self.window_mapping()
         shown = []
         for position in positions:
-            pixels = picture.region(self.extents(position))
+            pixels = picture.region(self.extents(position, mapping))
             colours = {pixels[i:i + 3] for i in range(0, len(pixels), 3)}
             cards = {colour_card(tuple(c)) for c in colours} - {None}
             shown.append(cards.pop() if len(cards) == 1 else "?" if cards else None)
