@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
@@ -28,12 +30,18 @@
 namespace {
 constexpr const char* kTitle = "Vantresk";
 constexpr const char* kTitleStyle = "font: 30pt Cambria";
-constexpr const char* kWindowStyle = "background-color:white";
-constexpr const char* kChangeButtonStyle = "background-color:lightgreen";
-constexpr const char* kNewGameButtonStyle = "background-color:lightblue";
+// Every background the window sets comes with its text colour, the light theme's own, so that a
+// dark palette or style cannot put light text on it. The type selector matters: an application
+// style sheet's QWidget rule would otherwise win over a rule without one.
+constexpr const char* kWindowStyle =
+    "background-color:white; color:black;"
+    " selection-background-color:#308cc6; selection-color:white";
+constexpr const char* kChangeButtonStyle = "background-color:lightgreen; color:black";
+constexpr const char* kNewGameButtonStyle = "background-color:lightblue; color:black";
 constexpr const char* kMessageStyle = "font: 10pt";
-constexpr const char* kMessagePlainStyle = "background-color:white";
-constexpr const char* kMessageHighlightStyle = "font: 20pt Cambria; background-color:#CCFFFF";
+constexpr const char* kMessagePlainStyle = "background-color:white; color:black";
+constexpr const char* kMessageHighlightStyle =
+    "font: 20pt Cambria; background-color:#CCFFFF; color:black";
 constexpr QRect kGeometry{500, 100, 330, 200};
 constexpr int kGridBottomMargin = 20;
 constexpr unsigned long kPauseSeconds = 1;
@@ -60,7 +68,7 @@ Main::Main() {
     programTitle = new QLabel(kTitle);
     programTitle->setStyleSheet(kTitleStyle);
 
-    // No selector: every widget inside inherits the white unless it sets a background of its own.
+    // Every widget inside inherits the white unless it sets a background of its own.
     setStyleSheet(kWindowStyle);
 
     auto* layout = new QVBoxLayout;
@@ -83,9 +91,15 @@ Main::Main() {
     }
     show_cover();
 
+    // Buttons and boxes are drawn by Fusion, which paints them in the colours the window gives:
+    // a dark style such as Adwaita-Dark keeps its own dark buttons under our dark text.
+    QStyle* own_colours = QStyleFactory::create("Fusion");
+    own_colours->setParent(this);
+
     int position = 1;
     for (QCheckBox** box : {&cb1, &cb2, &cb3, &cb4, &cb5}) {
         *box = new QCheckBox("change");
+        (*box)->setStyle(own_colours);
         // Five boxes all read "change" aloud; the name says which card each one changes.
         (*box)->setAccessibleName(QString("change card %1").arg(position++));
         box_row->addWidget(*box);
@@ -112,11 +126,13 @@ Main::Main() {
     check_box_list.fill(false);
 
     auto* change_button = new QPushButton("card change");
+    change_button->setStyle(own_colours);
     change_button->setStyleSheet(kChangeButtonStyle);
     grid->addWidget(change_button, 0, 0);
     connect(change_button, &QPushButton::clicked, this, &Main::replace_card);
 
     auto* new_game_button = new QPushButton("New Game");
+    new_game_button->setStyle(own_colours);
     new_game_button->setStyleSheet(kNewGameButtonStyle);
     grid->addWidget(new_game_button, 2, 0);
     connect(new_game_button, &QPushButton::clicked, this, &Main::game_start);

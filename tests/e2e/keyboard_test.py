@@ -5,10 +5,10 @@
 Ctrl+N deals, Tab moves from box to box and on to the buttons, Space ticks a box and presses
 card change, and each change writes its trace line; the positions are named for a screen reader
 by the cards of that line. Played left to right, with -reverse, and at scale factor 2, where the
-window must still open wholly on the screen; and once more as a Wayland client of weston, closed
-by the close button of its title bar.
+window must still open wholly on the screen; and once more as a Wayland client of weston, where
+the compositor asks the window to close.
 
-Usage: keyboard_test.py PROGRAM CARD_FOLDER_PARENT
+Usage: keyboard_test.py PROGRAM CARD_FOLDER_PARENT [WESTON_CLOSE_KEY_MODULE]
 """
 
 import os
@@ -42,8 +42,7 @@ class KeyboardPlay(session.SessionTest):
 
         pyatspi = session.atspi()
         boxes = [game_run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX) for i in range(1, 6)]
-        positions = game_run.widgets(pyatspi.ROLE_IMAGE)
-        self.assertEqual(len(positions), 5, "card positions")
+        positions = game_run.positions()
 
         lines = []
 
@@ -107,7 +106,8 @@ class KeyboardPlay(session.SessionTest):
         self.assertNotEqual(next_line(), lines[-2], "Ctrl+N dealt the same hand again")
 
         if weston:
-            weston.click_close_button(game_run.pid)
+            # The close key of weston_close_key.cpp: weston sends the window xdg_toplevel.close.
+            weston.keys("super+shift+q")
         else:
             game_run.close()
         status = game_run.wait_exit(20)
@@ -128,8 +128,10 @@ class KeyboardPlay(session.SessionTest):
         self.play(env={"QT_SCALE_FACTOR": "2"})
 
     def test_weston(self):
-        """keyboard play on weston, as a Wayland client"""
-        self.play(weston=self.weston())
+        """keyboard play on weston, as a Wayland client, closed by the compositor"""
+        if len(ARGS) < 3:  # noqa: F821
+            self.skipTest("weston's close key was not built: libweston-dev is not installed")
+        self.play(weston=self.weston(modules=[ARGS[2]]))  # noqa: F821
 
 
 if __name__ == "__main__":

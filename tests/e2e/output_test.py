@@ -53,12 +53,14 @@ class Game:
         self.boxes = [self.run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX)
                       for i in range(1, 6)]
         self.positions = self.run.positions()
+        # The window stays where it opened: where the boxes are need not be asked again.
+        self.box_extents = [self.run.extents(b) for b in self.boxes]
 
     def look(self):
         """What the positions show, and each box's pixels, in one picture of the window."""
         picture = self.run.screenshot()
         return (self.run.cards_shown(self.positions, picture),
-                [picture.region(self.run.extents(b)) for b in self.boxes])
+                [picture.region(extents) for extents in self.box_extents])
 
     def deal(self):
         """Clicks New Game; returns the hand shown, once all five faces are."""
@@ -182,7 +184,7 @@ class BrokenOutput(session.SessionTest):
         self.assertEqual(len(lines), 1, "lines after a close queued behind one card change")
         self.assertRegex(lines[0], "^" + session.TRACE_LINE.pattern + "$")
         self.assertEqual(session.trace_cards(lines[0]), dealt, "the line is not the hand dealt")
-        print(f"   the queued close ended the run in {ended * 1000:.0f} ms", flush=True)
+        self.note(f"the run ended {ended * 1000:.0f} ms after the close request")
 
 
 if __name__ == "__main__":

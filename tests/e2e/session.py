@@ -12,6 +12,9 @@ accessible name and role over AT-SPI (the names a screen reader speaks), keys an
 through the X server, a close request as the window manager sends it, and pictures of the
 screen for what only pixels can show.
 
+``Weston`` (``SessionTest.weston``) nests a weston compositor in the session's display, for the
+program as a Wayland client: keys reach it through weston's window.
+
 A test file is a ``unittest`` module that ends with ``session.main()``: one line per check, exit
 status 0 on pass, 1 on fail, and 77 (CTest's skip code) where a tool is missing, which
 ``./scripts/test`` installs.
@@ -24,6 +27,7 @@ import contextlib
 import ctypes
 import os
 import re
+import secrets
 import shutil
 import signal
 import struct
@@ -36,7 +40,7 @@ import unittest
 SCREEN = (1280, 1024)
 """The virtual screen's size in pixels."""
 
-TOOLS = ("Xvfb", "openbox", "dbus-daemon", "dbus-send", "xdotool", "wmctrl", "xwininfo",
+TOOLS = ("Xvfb", "xauth", "openbox", "dbus-daemon", "dbus-send", "xdotool", "wmctrl", "xwininfo",
          "import")
 """The programs a session needs, all from the packages ./scripts/test installs."""
 
@@ -251,17 +255,22 @@ class Session:
         self.display = None
         self._helpers = []
         self._programs = []
-        self._stack = None
 
     def __enter__(self):
         require_tools()
-        self._stack = contextlib.ExitStack()
-        try:
-            self._start()
-        except BaseException:
-            self.__exit__(*sys.exc_info())
-            raise
-        return self
+        # A busy machine now and then loses a helper while it starts; a second start is clean.
+        for attempt in (1, 2):
+            try:
+                self._start()
+                return self
+            except RuntimeError as failure:
+                self.__exit__(*sys.exc_info())
+                if attempt == 2:
+                    raise
+                print(f"starting the session again: {failure}", file=sys.stderr, flush=True)
+            except BaseException:
+                self.__exit__(*sys.exc_info())
+                raise
 
     def __exit__(self, *exc):
         for program in self._programs:
@@ -269,8 +278,10 @@ class Session:
         for helper in reversed(self._helpers):
             _stop(helper)
         self._helpers.clear()
+        self._programs.clear()
         if self.work:
             shutil.rmtree(self.work, ignore_errors=True)
+            self.work = None
         return False
 
     def _spawn(self, args, name, **kwargs):
@@ -308,11 +319,20 @@ class Session:
         self.env.update(XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config,
                         GSETTINGS_BACKEND="memory")
 
+        # Only clients with the cookie may connect: a display number freed by another X server
+        # may still be the target of that server's clients.
+        authority = os.path.join(self.work, "xauthority")
+        cookie = secrets.token_hex(16)
+        self.env["XAUTHORITY"] = authority
+        # The server takes every cookie in its file, whatever display it is written for.
+        self.run(["xauth", "-f", authority, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie])
         read_end, write_end = os.pipe()
         width, height = self.screen
         with contextlib.closing(os.fdopen(read_end, "rb")) as display:
-            self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                         f"{width}x{height}x24", "-nolisten", "tcp"], "xvfb",
+            # At 96 dpi, as a desktop at 100 %: without Xft.dpi, Qt 5 scales by the server's
+            # physical density.
+            self._spawn(["Xvfb", "-dpi", "96", "-displayfd", str(write_end), "-auth", authority,
+                         "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"], "xvfb",
                         pass_fds=(write_end, ))
             os.close(write_end)
             number = display.readline().strip().decode()
@@ -320,6 +340,7 @@ class Session:
             raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
         self.display = ":" + number
         self.env["DISPLAY"] = self.display
+        self.run(["xauth", "-f", authority, "add", self.display, "MIT-MAGIC-COOKIE-1", cookie])
 
         bus = os.path.join(self.work, "bus")
         read_end, write_end = os.pipe()
@@ -334,7 +355,8 @@ class Session:
 
         self._spawn(["openbox"], "openbox")
         if not wait_for(lambda: self.run(["wmctrl", "-m"], check=False).returncode == 0, 10):
-            raise RuntimeError("openbox did not start: " + self.log("openbox"))
+            raise RuntimeError(f"openbox did not start on {self.display}: " +
+                               self.log("openbox") + self.log("xvfb"))
 
         # The accessibility bus, enabled as a desktop enables it for a screen reader.
         self._spawn([BUS_LAUNCHER, "--launch-immediately", "--a11y=1"], "a11y")
@@ -415,10 +437,11 @@ _bus_address = None
 def _use_bus(env, address):
     """Points this process's AT-SPI client at the session's accessibility bus."""
     global _bus_address
-    if _bus_address and _bus_address != address:
+    # The AT-SPI library keeps the first bus it connects to.
+    if _bus_address and _bus_address != address and "pyatspi" in sys.modules:
         raise RuntimeError("pyatspi already talks to another session's accessibility bus")
     _bus_address = address
-    for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+    for key in ("DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"):
         os.environ[key] = env[key]
     os.environ["AT_SPI_BUS_ADDRESS"] = address
 
@@ -624,9 +647,12 @@ class Program:
         """A ``Picture`` of the window's inside, in screen coordinates."""
         return self.session.screenshot(self.geometry())
 
-    def positions(self):
-        """The five card positions, left to right as created, as accessibles."""
-        found = self.widgets(atspi().ROLE_IMAGE)
+    def positions(self, title="Vantresk"):
+        """The five card positions, left to right as created, as accessibles: the labels after
+        the heading, ``title``. A position showing no picture is a text label."""
+        pyatspi = atspi()
+        found = [w for w in self.widgets() if w.getRole() == pyatspi.ROLE_IMAGE or
+                 w.getRole() == pyatspi.ROLE_LABEL and w.name != title]
         if len(found) != 5:
             raise AssertionError(f"{len(found)} card positions")
         return found
@@ -658,9 +684,10 @@ class Weston:
     clients. The pixman renderer keeps GL out of it. ``env`` is what a program needs to run as
     its Wayland client."""
 
-    def __init__(self, session, size=(1024, 768)):
+    def __init__(self, session, size=(1024, 768), modules=()):
         self.session = session
         self.size = size
+        self.modules = modules
         self.socket = "wayland-vantresk"
         self.env = {"WAYLAND_DISPLAY": self.socket, "QT_QPA_PLATFORM": "wayland",
                     "DISPLAY": None}
@@ -672,7 +699,9 @@ class Weston:
         width, height = self.size
         self._process = self.session._spawn([
             "weston", "--backend=x11-backend.so", "--use-pixman", f"--width={width}",
-            f"--height={height}", f"--socket={self.socket}", "--idle-time=0", "--debug"
+            f"--height={height}", f"--socket={self.socket}", "--idle-time=0", "--debug",
+            *(["--modules=" + ",".join(os.path.abspath(m) for m in self.modules)]
+              if self.modules else [])
         ], "weston")
         socket = os.path.join(self.session.env["XDG_RUNTIME_DIR"], self.socket)
 
@@ -722,6 +751,12 @@ class Weston:
         numbers = [int(n) if n is not None else None for n in view.groups()]
         return tuple(numbers[:4]), (tuple(numbers[4:]) if numbers[4] is not None else None)
 
+    def keys(self, *keys):
+        """Presses keys in weston, which passes them to the focused client unless it binds
+        them itself."""
+        self.activate()
+        self.session.keys(*keys)
+
     def click_close_button(self, pid):
         """Clicks the close button of the title bar Qt draws for a window on weston, which has
         no decorations of its own: the way a weston user closes it. (Weston's shells send no
@@ -752,11 +787,15 @@ class SessionTest(unittest.TestCase):
             SessionTest._stack = contextlib.ExitStack()
             SessionTest.session = SessionTest._stack.enter_context(Session())
 
-    def weston(self):
-        """A ``Weston`` in the session for this test, stopped after it; the test is skipped
-        where weston is not installed."""
+    def note(self, text):
+        """Adds ``text`` to the test's line in the output."""
+        self._notes = getattr(self, "_notes", []) + [text]
+
+    def weston(self, modules=()):
+        """A ``Weston`` in the session for this test, with weston ``modules`` loaded, stopped
+        after it; the test is skipped where weston is not installed."""
         try:
-            weston = Weston(self.session).__enter__()
+            weston = Weston(self.session, modules=modules).__enter__()
         except Missing as missing:
             self.skipTest(f"{missing} (./scripts/test installs it)")
         self.addCleanup(weston.__exit__, None, None, None)
@@ -777,7 +816,8 @@ class _LineResult(unittest.TextTestResult):
 
     def addSuccess(self, test):
         unittest.TestResult.addSuccess(self, test)
-        print(f"ok: {self._title(test)}", flush=True)
+        notes = "".join(f"; {note}" for note in getattr(test, "_notes", []))
+        print(f"ok: {self._title(test)}{notes}", flush=True)
 
     def addFailure(self, test, err):
         unittest.TestResult.addFailure(self, test, err)
@@ -799,8 +839,8 @@ class _LineResult(unittest.TextTestResult):
 
 def main(argv=None):
     """Runs the ``unittest`` tests of ``__main__`` and exits: 0 all passed, 1 a failure, else
-    77 where a tool is missing (a test skipped). ``-k PATTERN`` options first choose tests as unittest's do; the
-    other arguments are left in ``ARGS`` of ``__main__``."""
+    77 where a tool is missing (a test skipped). ``-k PATTERN`` options first choose tests as
+    unittest's do; the other arguments are left in ``ARGS`` of ``__main__``."""
     argv = list(sys.argv if argv is None else argv)[1:]
     patterns = []
     while len(argv) >= 2 and argv[0] == "-k":
