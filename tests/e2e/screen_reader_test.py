@@ -40,8 +40,11 @@ def hand(cards, name=""):
 
 def plain(message):
     """A message without the full stop Orca ends it with, nor the word "notification" Orca
-    puts before a notification (where the window announces through one)."""
+    puts before a notification (where the window announces through one). Orca 48 says that word
+    as a message of its own, which is the empty message here."""
     message = message[:-1] if message.endswith(".") else message
+    if message == "notification":
+        return ""
     return message[len("notification "):] if message.startswith("notification ") else message
 
 
@@ -67,7 +70,7 @@ class PlayByEar(session.SessionTest):
     def spoken_once(self, since, expected):
         """Fails unless, key echo aside, what was said since ``since`` is ``expected``."""
         self.assertTrue(self.reader.quiet(), "Orca never fell quiet")
-        said = [plain(m) for m in self.reader.speech(since)]
+        said = [plain(m) for m in self.reader.speech(since) if plain(m)]
         self.assertEqual(said, expected, f"everything said: {self.reader.said(since)}")
 
     def test_play_by_ear(self):
