@@ -5,9 +5,10 @@
 Ctrl+N deals, Tab moves from box to box and on to the buttons, Space ticks a box and presses
 card change, and each change writes its trace line; the positions are named for a screen reader
 by the cards of that line. Played left to right, with -reverse, and at scale factor 2, where the
-window must still open wholly on the screen.
+window must still open wholly on the screen; and once more as a Wayland client of weston, where
+the compositor asks the window to close.
 
-Usage: keyboard_test.py PROGRAM CARD_FOLDER_PARENT
+Usage: keyboard_test.py PROGRAM CARD_FOLDER_PARENT [WESTON_CLOSE_KEY_MODULE]
 """
 
 import os
@@ -19,25 +20,29 @@ import session  # noqa: E402
 
 class KeyboardPlay(session.SessionTest):
 
-    def play(self, args=(), env=None):
+    def play(self, args=(), env=None, weston=None):
+        """One game by keyboard; on X unless ``weston`` is given."""
         program, game = ARGS[0], ARGS[1]  # noqa: F821 (set by session.main)
         out_path = os.path.join(self.session.work, "out")
         with open(out_path, "wb") as out:
-            game_run = self.session.start(program, args, cwd=game, stdout=out, env=env)
+            game_run = self.session.start(program, args, cwd=game, stdout=out,
+                                          env=dict(env or {}, **(weston.env if weston else {})))
         self.addCleanup(game_run.kill)
         game_run.wait_window()
 
-        x, y, width, height = game_run.geometry()
-        screen_width, screen_height = session.SCREEN
-        self.assertTrue(x >= 0 and y >= 0 and x + width <= screen_width and
-                        y + height <= screen_height,
-                        f"the window is not wholly on the screen: {width}x{height} at {x},{y}")
-        game_run.activate()
+        if weston:
+            weston.activate()
+        else:
+            x, y, width, height = game_run.geometry()
+            screen_width, screen_height = session.SCREEN
+            self.assertTrue(
+                x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height,
+                f"the window is not wholly on the screen: {width}x{height} at {x},{y}")
+            game_run.activate()
 
         pyatspi = session.atspi()
         boxes = [game_run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX) for i in range(1, 6)]
-        positions = game_run.widgets(pyatspi.ROLE_IMAGE)
-        self.assertEqual(len(positions), 5, "card positions")
+        positions = game_run.positions()
 
         lines = []
 
@@ -100,7 +105,11 @@ class KeyboardPlay(session.SessionTest):
         game_run.keys("ctrl+n", "space")
         self.assertNotEqual(next_line(), lines[-2], "Ctrl+N dealt the same hand again")
 
-        game_run.close()
+        if weston:
+            # The close key of weston_close_key.cpp: weston sends the window xdg_toplevel.close.
+            weston.keys("super+shift+q")
+        else:
+            game_run.close()
         status = game_run.wait_exit(20)
         self.assertEqual(status, 0, "exit status; standard error: " + game_run.stderr())
         with open(out_path) as f:
@@ -117,6 +126,12 @@ class KeyboardPlay(session.SessionTest):
     def test_scale_2(self):
         """keyboard play at scale factor 2, the window wholly on the screen"""
         self.play(env={"QT_SCALE_FACTOR": "2"})
+
+    def test_weston(self):
+        """keyboard play on weston, as a Wayland client, closed by the compositor"""
+        if len(ARGS) < 3:  # noqa: F821
+            self.skipTest("weston's close key was not built: libweston-dev is not installed")
+        self.play(weston=self.weston(modules=[ARGS[2]]))  # noqa: F821
 
 
 if __name__ == "__main__":

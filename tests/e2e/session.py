@@ -12,6 +12,9 @@ accessible name and role over AT-SPI (the names a screen reader speaks), keys an
 through the X server, a close request as the window manager sends it, and pictures of the
 screen for what only pixels can show.
 
+``Weston`` (``SessionTest.weston``) nests a weston compositor in the session's display, for the
+program as a Wayland client: keys reach it through weston's window.
+
 A test file is a ``unittest`` module that ends with ``session.main()``: one line per check, exit
 status 0 on pass, 1 on fail, and 77 (CTest's skip code) where a tool is missing, which
 ``./scripts/test`` installs.
@@ -24,6 +27,7 @@ import contextlib
 import ctypes
 import os
 import re
+import secrets
 import shutil
 import signal
 import struct
@@ -36,7 +40,7 @@ import unittest
 SCREEN = (1280, 1024)
 """The virtual screen's size in pixels."""
 
-TOOLS = ("Xvfb", "openbox", "dbus-daemon", "dbus-send", "xdotool", "wmctrl", "xwininfo",
+TOOLS = ("Xvfb", "xauth", "openbox", "dbus-daemon", "dbus-send", "xdotool", "wmctrl", "xwininfo",
          "import")
 """The programs a session needs, all from the packages ./scripts/test installs."""
 
@@ -199,12 +203,15 @@ class Picture:
         return tuple(self.data[i:i + 3])
 
     def region(self, rect):
-        """The pixels of ``rect`` (x, y, width, height), row by row, as bytes."""
+        """The pixels of ``rect`` (x, y, width, height) that lie in the picture, row by row,
+        as bytes of r, g, b."""
         x, y, w, h = rect
+        left, right = max(x, self.left), min(x + w, self.left + self.width)
+        top, bottom = max(y, self.top), min(y + h, self.top + self.height)
         rows = []
-        for row in range(y, y + h):
-            i = ((row - self.top) * self.width + (x - self.left)) * 3
-            rows.append(self.data[i:i + w * 3])
+        for row in range(top, bottom):
+            i = ((row - self.top) * self.width + (left - self.left)) * 3
+            rows.append(self.data[i:i + max(right - left, 0) * 3])
         return b"".join(rows)
 
 
@@ -248,17 +255,22 @@ class Session:
         self.display = None
         self._helpers = []
         self._programs = []
-        self._stack = None
 
     def __enter__(self):
         require_tools()
-        self._stack = contextlib.ExitStack()
-        try:
-            self._start()
-        except BaseException:
-            self.__exit__(*sys.exc_info())
-            raise
-        return self
+        # A busy machine now and then loses a helper while it starts; a second start is clean.
+        for attempt in (1, 2):
+            try:
+                self._start()
+                return self
+            except RuntimeError as failure:
+                self.__exit__(*sys.exc_info())
+                if attempt == 2:
+                    raise
+                print(f"starting the session again: {failure}", file=sys.stderr, flush=True)
+            except BaseException:
+                self.__exit__(*sys.exc_info())
+                raise
 
     def __exit__(self, *exc):
         for program in self._programs:
@@ -266,19 +278,27 @@ class Session:
         for helper in reversed(self._helpers):
             _stop(helper)
         self._helpers.clear()
+        self._programs.clear()
         if self.work:
             shutil.rmtree(self.work, ignore_errors=True)
+            self.work = None
         return False
 
     def _spawn(self, args, name, **kwargs):
         log = open(os.path.join(self.work, name + ".log"), "wb")
         with log:
-            process = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(args, env=kwargs.pop("env", self.env),
+                                       stdin=subprocess.DEVNULL,
                                        stdout=kwargs.pop("stdout", log), stderr=log,
                                        start_new_session=True, preexec_fn=_die_with_parent,
                                        **kwargs)
         self._helpers.append(process)
         return process
+
+    def helper(self, args, name, env=None):
+        """Starts a helper program that lives as long as the session, its output in the log
+        ``name``; ``env`` replaces the session's environment."""
+        return self._spawn(args, name, env=env or self.env)
 
     def log(self, name):
         """The output of helper ``name`` (xvfb, openbox, dbus, a11y) so far, for a failure."""
@@ -299,11 +319,20 @@ class Session:
         self.env.update(XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config,
                         GSETTINGS_BACKEND="memory")
 
+        # Only clients with the cookie may connect: a display number freed by another X server
+        # may still be the target of that server's clients.
+        authority = os.path.join(self.work, "xauthority")
+        cookie = secrets.token_hex(16)
+        self.env["XAUTHORITY"] = authority
+        # The server takes every cookie in its file, whatever display it is written for.
+        self.run(["xauth", "-f", authority, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie])
         read_end, write_end = os.pipe()
         width, height = self.screen
         with contextlib.closing(os.fdopen(read_end, "rb")) as display:
-            self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                         f"{width}x{height}x24", "-nolisten", "tcp"], "xvfb",
+            # At 96 dpi, as a desktop at 100 %: without Xft.dpi, Qt 5 scales by the server's
+            # physical density.
+            self._spawn(["Xvfb", "-dpi", "96", "-displayfd", str(write_end), "-auth", authority,
+                         "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"], "xvfb",
                         pass_fds=(write_end, ))
             os.close(write_end)
             number = display.readline().strip().decode()
@@ -311,6 +340,7 @@ class Session:
             raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
         self.display = ":" + number
         self.env["DISPLAY"] = self.display
+        self.run(["xauth", "-f", authority, "add", self.display, "MIT-MAGIC-COOKIE-1", cookie])
 
         bus = os.path.join(self.work, "bus")
         read_end, write_end = os.pipe()
@@ -325,7 +355,8 @@ class Session:
 
         self._spawn(["openbox"], "openbox")
         if not wait_for(lambda: self.run(["wmctrl", "-m"], check=False).returncode == 0, 10):
-            raise RuntimeError("openbox did not start: " + self.log("openbox"))
+            raise RuntimeError(f"openbox did not start on {self.display}: " +
+                               self.log("openbox") + self.log("xvfb"))
 
         # The accessibility bus, enabled as a desktop enables it for a screen reader.
         self._spawn([BUS_LAUNCHER, "--launch-immediately", "--a11y=1"], "a11y")
@@ -335,12 +366,12 @@ class Session:
         ]).stdout.strip(), 10)
         if not reply:
             raise RuntimeError("the accessibility bus did not start: " + self.log("a11y"))
-        self.env["AT_SPI_BUS_ADDRESS"] = reply
-        # Qt registers with the accessibility bus when org.a11y.Status says it is enabled; this
-        # makes it do so even where that check fails.
+        # Programs find the accessibility bus through the session bus, as on a desktop (Qt 6
+        # registers nowhere when given its address directly). Qt registers when org.a11y.Status
+        # says it is enabled; this makes it do so even where that check fails.
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["QT_QPA_PLATFORM"] = "xcb"
-        _use_bus(self.env)
+        _use_bus(self.env, reply)
 
     def run(self, args, check=True, **kwargs):
         """Runs a tool in the session and returns its CompletedProcess, output as text."""
@@ -372,13 +403,18 @@ class Session:
             process = subprocess.Popen([os.path.abspath(program), *args], cwd=cwd, env=full_env,
                                        stdin=stdin, stdout=stdout, stderr=err,
                                        preexec_fn=preexec)
-        result = Program(self, process, err_path)
+        result = Program(self, process, err_path, full_env)
         self._programs.append(result)
         return result
 
     def keys(self, *keys, delay=50):
         """Presses keys (xdotool names: ``ctrl+n``, ``Tab``, ``space``) in the focused window."""
         self.run(["xdotool", "key", "--delay", str(delay), *keys])
+
+    def click(self, button=1, repeat=1):
+        """Clicks where the pointer is, ``repeat`` times; asks the program nothing, so it works
+        while the program is busy."""
+        self.run(["xdotool", "click", "--repeat", str(repeat), "--delay", "20", str(button)])
 
     def screenshot(self, rect=None):
         """A ``Picture`` of the screen, or of its part ``rect`` (x, y, width, height)."""
@@ -398,14 +434,16 @@ class Session:
 _bus_address = None
 
 
-def _use_bus(env):
+def _use_bus(env, address):
     """Points this process's AT-SPI client at the session's accessibility bus."""
     global _bus_address
-    if _bus_address and _bus_address != env["AT_SPI_BUS_ADDRESS"]:
+    # The AT-SPI library keeps the first bus it connects to.
+    if _bus_address and _bus_address != address and "pyatspi" in sys.modules:
         raise RuntimeError("pyatspi already talks to another session's accessibility bus")
-    _bus_address = env["AT_SPI_BUS_ADDRESS"]
-    for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
+    _bus_address = address
+    for key in ("DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"):
         os.environ[key] = env[key]
+    os.environ["AT_SPI_BUS_ADDRESS"] = address
 
 
 def atspi():
@@ -422,12 +460,18 @@ def atspi():
 class Program:
     """The program running in a ``Session``: its process, X window and accessible tree."""
 
-    def __init__(self, session, process, err_path):
+    def __init__(self, session, process, err_path, env):
         self.session = session
         self.process = process
         self.err_path = err_path
+        self.env = env
         self.xid = None
         self.app = None
+
+    @property
+    def wayland(self):
+        """Whether the program runs as a Wayland client, with no X window of its own."""
+        return self.env.get("QT_QPA_PLATFORM") == "wayland"
 
     @property
     def pid(self):
@@ -447,25 +491,36 @@ class Program:
             self.process.wait()
 
     def wait_window(self, title="Vantresk", timeout=30):
-        """Waits until the program's window is shown and its accessible tree is on the bus."""
+        """Waits until the program's window is shown and its accessible tree is on the bus.
+        On Wayland only the accessible tree tells."""
         pattern = "^" + re.escape(title) + "$"
 
-        def shown():
+        def ended():
             if not self.running():
                 raise AssertionError(f"the program ended with status {self.process.returncode}"
                                      f" before its window showed; standard error: "
                                      f"{self.stderr()}")
+
+        def shown():
+            ended()
             out = self.session.run(["xdotool", "search", "--onlyvisible", "--pid",
                                     str(self.pid), "--name", pattern], check=False).stdout
             return out.split()[0] if out.split() else None
 
+        def on_bus():
+            ended()
+            return self._find_app(title)
+
         end = time.monotonic() + timeout
-        self.xid = wait_for(shown, timeout)
-        if not self.xid:
-            raise AssertionError(f"no window within {timeout} s; standard error: {self.stderr()}")
-        self.app = wait_for(lambda: self._find_app(title), max(end - time.monotonic(), 5))
+        if not self.wayland:
+            self.xid = wait_for(shown, timeout)
+            if not self.xid:
+                raise AssertionError(f"no window within {timeout} s; standard error: "
+                                     f"{self.stderr()}")
+        self.app = wait_for(on_bus, max(end - time.monotonic(), 5))
         if not self.app:
-            raise AssertionError("the window is not on the accessibility bus")
+            raise AssertionError("the window is not on the accessibility bus; standard error: " +
+                                 self.stderr())
         return self
 
     def _find_app(self, title):
@@ -592,6 +647,129 @@ class Program:
         """A ``Picture`` of the window's inside, in screen coordinates."""
         return self.session.screenshot(self.geometry())
 
+    def positions(self, title="Vantresk"):
+        """The five card positions, left to right as created, as accessibles: the labels after
+        the heading, ``title``. A position showing no picture is a text label."""
+        pyatspi = atspi()
+        found = [w for w in self.widgets() if w.getRole() == pyatspi.ROLE_IMAGE or
+                 w.getRole() == pyatspi.ROLE_LABEL and w.name != title]
+        if len(found) != 5:
+            raise AssertionError(f"{len(found)} card positions")
+        return found
+
+    def cards_shown(self, positions=None, picture=None):
+        """What each card position shows on the screen, with ``write_colour_cards``' pictures:
+        a card code, ``'cover'``, None for no picture, ``'?'`` for more than one."""
+        positions = positions or self.positions()
+        picture = picture or self.screenshot()
+        shown = []
+        for position in positions:
+            pixels = picture.region(self.extents(position))
+            colours = {pixels[i:i + 3] for i in range(0, len(pixels), 3)}
+            cards = {colour_card(tuple(c)) for c in colours} - {None}
+            shown.append(cards.pop() if len(cards) == 1 else "?" if cards else None)
+        return shown
+
+
+# Weston ---------------------------------------------------------------------------------------
+
+WESTON_TOOLS = ("weston", "weston-debug")
+
+
+class Weston:
+    """A weston compositor nested in the session's X display, as a context manager.
+
+    Weston 10 has no input of its own without a display: its x11 backend shows the output in an
+    X window and passes on the keys and pointer that window gets, so xdotool drives the Wayland
+    clients. The pixman renderer keeps GL out of it. ``env`` is what a program needs to run as
+    its Wayland client."""
+
+    def __init__(self, session, size=(1024, 768), modules=()):
+        self.session = session
+        self.size = size
+        self.modules = modules
+        self.socket = "wayland-vantresk"
+        self.env = {"WAYLAND_DISPLAY": self.socket, "QT_QPA_PLATFORM": "wayland",
+                    "DISPLAY": None}
+        self.xid = None
+        self._process = None
+
+    def __enter__(self):
+        require_tools(*WESTON_TOOLS)
+        width, height = self.size
+        self._process = self.session._spawn([
+            "weston", "--backend=x11-backend.so", "--use-pixman", f"--width={width}",
+            f"--height={height}", f"--socket={self.socket}", "--idle-time=0", "--debug",
+            *(["--modules=" + ",".join(os.path.abspath(m) for m in self.modules)]
+              if self.modules else [])
+        ], "weston")
+        socket = os.path.join(self.session.env["XDG_RUNTIME_DIR"], self.socket)
+
+        def ready():
+            if self._process.poll() is not None:
+                raise AssertionError("weston ended: " + self.session.log("weston"))
+            return os.path.exists(socket) and self.session.run(
+                ["xdotool", "search", "--onlyvisible", "--class", "^Weston Compositor$"],
+                check=False).stdout.split()
+
+        found = wait_for(ready, 20)
+        if not found:
+            raise AssertionError("weston did not start: " + self.session.log("weston"))
+        self.xid = found[0]
+        return self
+
+    def __exit__(self, *exc):
+        if self._process:
+            _stop(self._process)
+            self.session._helpers.remove(self._process)
+            self._process = None
+        return False
+
+    def activate(self):
+        """Gives weston's X window the keyboard, which weston passes to its focused client."""
+        self.session.run(["xdotool", "windowactivate", "--sync", self.xid])
+
+    def origin(self):
+        """Where weston's output starts on the X screen."""
+        out = self.session.run(["xwininfo", "-id", self.xid]).stdout
+        return tuple(int(re.search(key + r":\s+(-?\d+)", out).group(1))
+                     for key in ("Absolute upper-left X", "Absolute upper-left Y"))
+
+    def toplevel(self, pid):
+        """Where the top-level window of process ``pid`` is on weston's output, from weston's
+        scene graph: ((left, top, right, bottom), opaque (left, top, right, bottom) or None).
+        The opaque part leaves out the decoration a client draws around its contents."""
+        env = dict(self.session.env, WAYLAND_DISPLAY=self.socket)
+        graph = subprocess.run(["weston-debug", "scene-graph"], env=env, check=True,
+                               capture_output=True, text=True, timeout=10).stdout
+        view = re.search(
+            r"role xdg_toplevel, PID " + str(pid) + r",[^\n]*\n"
+            r"\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\n"
+            r"(?:\s*\[opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\])?", graph)
+        if not view:
+            return None
+        numbers = [int(n) if n is not None else None for n in view.groups()]
+        return tuple(numbers[:4]), (tuple(numbers[4:]) if numbers[4] is not None else None)
+
+    def keys(self, *keys):
+        """Presses keys in weston, which passes them to the focused client unless it binds
+        them itself."""
+        self.activate()
+        self.session.keys(*keys)
+
+    def click_close_button(self, pid):
+        """Clicks the close button of the title bar Qt draws for a window on weston, which has
+        no decorations of its own: the way a weston user closes it. (Weston's shells send no
+        close request of their own.) The button sits at the right end of the title bar, the
+        strip above the opaque contents."""
+        (left, top, right, _), opaque = self.toplevel(pid)
+        if opaque is None:
+            raise AssertionError("the window has no opaque contents below a title bar")
+        x, y = self.origin()
+        title_height = opaque[1] - top
+        self.session.run(["xdotool", "mousemove", "--sync", str(x + right - title_height // 2),
+                          str(y + top + title_height // 2), "click", "1"])
+
 
 # Running a test file --------------------------------------------------------------------------
 
@@ -609,6 +787,20 @@ class SessionTest(unittest.TestCase):
             SessionTest._stack = contextlib.ExitStack()
             SessionTest.session = SessionTest._stack.enter_context(Session())
 
+    def note(self, text):
+        """Adds ``text`` to the test's line in the output."""
+        self._notes = getattr(self, "_notes", []) + [text]
+
+    def weston(self, modules=()):
+        """A ``Weston`` in the session for this test, with weston ``modules`` loaded, stopped
+        after it; the test is skipped where weston is not installed."""
+        try:
+            weston = Weston(self.session, modules=modules).__enter__()
+        except Missing as missing:
+            self.skipTest(f"{missing} (./scripts/test installs it)")
+        self.addCleanup(weston.__exit__, None, None, None)
+        return weston
+
     @classmethod
     def end_session(cls):
         if SessionTest._stack:
@@ -624,7 +816,8 @@ class _LineResult(unittest.TextTestResult):
 
     def addSuccess(self, test):
         unittest.TestResult.addSuccess(self, test)
-        print(f"ok: {self._title(test)}", flush=True)
+        notes = "".join(f"; {note}" for note in getattr(test, "_notes", []))
+        print(f"ok: {self._title(test)}{notes}", flush=True)
 
     def addFailure(self, test, err):
         unittest.TestResult.addFailure(self, test, err)
@@ -645,11 +838,16 @@ class _LineResult(unittest.TextTestResult):
 
 
 def main(argv=None):
-    """Runs the ``unittest`` tests of ``__main__`` and exits: 0 all passed, 1 a failure, 77
-    where a tool is missing. ``argv[1:]`` are left in ``ARGS`` of ``__main__``."""
-    argv = sys.argv if argv is None else argv
+    """Runs the ``unittest`` tests of ``__main__`` and exits: 0 all passed, 1 a failure, else
+    77 where a tool is missing (a test skipped). ``-k PATTERN`` options first choose tests as
+    unittest's do; the other arguments are left in ``ARGS`` of ``__main__``."""
+    argv = list(sys.argv if argv is None else argv)[1:]
+    patterns = []
+    while len(argv) >= 2 and argv[0] == "-k":
+        patterns.append(f"*{argv[1]}*")
+        del argv[:2]
     module = sys.modules["__main__"]
-    module.ARGS = argv[1:]
+    module.ARGS = argv
     try:
         require_tools()
     except Missing as missing:
@@ -661,7 +859,9 @@ def main(argv=None):
 
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, stop)
-    suite = unittest.defaultTestLoader.loadTestsFromModule(module)
+    loader = unittest.TestLoader()
+    loader.testNamePatterns = patterns or None
+    suite = loader.loadTestsFromModule(module)
     runner = unittest.TextTestRunner(stream=open(os.devnull, "w"), resultclass=_LineResult,
                                      verbosity=0)
     try:
@@ -670,4 +870,5 @@ def main(argv=None):
         SessionTest.end_session()
     for test, text in result.errors + result.failures:
         print(f"--- {test.id()}\n{text}", file=sys.stderr)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    # Tests skip only where a tool is missing.
+    sys.exit(1 if not result.wasSuccessful() else 77 if result.skipped else 0)
