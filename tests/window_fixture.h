@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Helpers for driving the window in-process: a card folder whose pictures tell the cards apart, a
-// window whose pause a test controls, and a capture of standard output.
+// way to spoil it, a window whose pause a test controls, and a capture of standard output.
 #pragma once
 
 #include <unistd.h>
@@ -15,10 +15,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "card.h"
 #include "main_window.h"
@@ -39,6 +42,19 @@ inline void write_card_folder(const QString& dir, QSize size = {4, 6}) {
     for (int i = 0; i < 52; ++i)
         write(i, face_image_path(card[i]));
     write(kCoverIndex, cover_image_path());
+}
+
+// Turns one part of a good card folder in `dir` into something hostile.
+using Spoil = void (*)(const QString& dir);
+Q_DECLARE_METATYPE(Spoil)
+
+// The card whose picture the hostile cases spoil.
+inline constexpr Card kSpoilt = card[0];
+
+inline void write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // What a position shows: a card of the deck, the back, or nothing.
@@ -92,6 +108,34 @@ protected:
         if (after_pause) after_pause();
     }
 };
+
+// The faces the window shows, left to right, leaving out backs and empty positions.
+inline Hand shown_hand(const TestMain& w) {
+    Hand hand;
+    for (QLabel* label : w.card_labels()) {
+        const Shown s = shown_by(label);
+        if (s.face) hand.push_back(*s.face);
+    }
+    return hand;
+}
+
+inline std::array<bool, kHandSize> ticked(const TestMain& w) {
+    std::array<bool, kHandSize> boxes{};
+    for (int i = 0; i < kHandSize; ++i)
+        boxes[i] = w.check_boxes()[i]->isChecked();
+    return boxes;
+}
+
+inline constexpr std::array<bool, kHandSize> kNoneTicked{};
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
 
 // Sends what is written to standard output into a file for the life of the object.
 class CapturedStdout {

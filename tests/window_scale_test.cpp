@@ -59,16 +59,6 @@ void write_sharp_card_folder(const QString& dir) {
     write(kCoverIndex, cover_image_path());
 }
 
-constexpr Card kSpoilt = card[0];
-
-using Spoil = void (*)(const QString& dir);
-
-void write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 QString sharp_of_spoilt(const QString& dir) {
     return in(dir, sharp_image_path(face_image_path(kSpoilt)));
 }
@@ -88,8 +78,6 @@ bool shows_exactly(QLabel* label, const QImage& picture) {
 }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Spoil)
 
 class WindowScaleTest : public QObject {
     Q_OBJECT

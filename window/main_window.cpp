@@ -3,6 +3,8 @@
 
 #include "main_window.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "announce.h"
 #include "load_sharp_picture.h"
 #include "place_window.h"
 #include "write_to_stdout.h"
@@ -49,6 +52,9 @@ constexpr unsigned long kPauseSeconds = 1;
 constexpr const char* kCoverName = "card back";
 constexpr const char* kNoPictureName = "no picture";
 constexpr const char* kMessageName = "message";
+// Between the cards of an announced hand, and before its name.
+constexpr const char* kCardSeparator = ", ";
+constexpr const char* kNameSeparator = ". ";
 
 // Buttons and boxes are drawn by Fusion, which paints them in the colours the window gives: a dark
 // style such as Adwaita-Dark would keep its own dark buttons under our dark text. One for every
@@ -109,6 +115,12 @@ Main::Main() {
         box_row->addWidget(*box);
     }
     keep_hand_left_to_right();
+    announcer = new Announcer(this);
+    connect(announcer, &Announcer::readerStarted, this, &Main::describe_boxes);
+    // Once the focus has moved on, and the screen reader has heard where to, a box it left
+    // learns its card.
+    connect(qApp, &QApplication::focusChanged, this, &Main::describe_boxes, Qt::QueuedConnection);
+    describe_boxes();
     // stateChanged(int) is deprecated from Qt 6.9; its successor passes a Qt::CheckState, which the
     // slots take as the int they always had.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
@@ -170,6 +182,7 @@ void Main::game_start() {
     messageShow->setPlainText(QString());
     data = deal(process_engine());
     card_dislay();
+    announce_hand({});
 }
 
 void Main::replace_card() {
@@ -191,6 +204,8 @@ void Main::replace_card() {
 
     card_dislay();
     const std::string_view name = check.card_check(data);
+    // A screen reader takes the window's events in turn: the hand goes before the rest.
+    announce_hand(name);
     messageShow->setPlainText(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
     if (!name.empty()) {
         congratulation();
@@ -229,6 +244,43 @@ void Main::show_pictures_again() {
 void Main::checkBoxclear() {
     for (QCheckBox* box : check_boxes()) {
         box->setChecked(false);
+    }
+}
+
+void Main::announce_hand(std::string_view name) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QStringList cards;
+    for (QLabel* label : card_labels()) {
+        cards << label->accessibleName();
+    }
+    QString line = cards.join(kCardSeparator);
+    if (!name.empty()) {
+        line += kNameSeparator + QString::fromUtf8(name.data(), static_cast<int>(name.size()));
+    }
+    announcer->say(line);
+    describe_boxes();
+}
+
+void Main::describe_boxes() {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    const auto boxes = check_boxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const QString card =
+            data.empty() ? QString(kCoverName) : QString::fromStdString(card_name(data[i]));
+        const QString described = boxes[i]->accessibleDescription();
+        // A screen reader speaks a new description of the box in focus, which would say a card
+        // of the hand just announced a second time: that box waits until the focus leaves it.
+        if (boxes[i]->hasFocus() && !described.isEmpty()) {
+            continue;
+        }
+        // Every change of a description reaches the screen reader: send only real ones.
+        if (described != card) {
+            boxes[i]->setAccessibleDescription(card);
+        }
     }
 }
 
