@@ -4,14 +4,25 @@
 #include "skip_opengl_probe.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QtGlobal>
 
-// The window only ever paints with QPainter into a raster backing store. Left to itself, Qt on X
-// still probes OpenGL as the first window is created, which loads the GL driver (Mesa and its
-// LLVM): about half of the start-up time and some 50 MB of memory, never used. Other platforms
-// ignore the variable.
-void skip_opengl_probe() {
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
+namespace {
+void set_unless_chosen(const char* variable, const QByteArray& value) {
+    if (!qEnvironmentVariableIsSet(variable)) {
+        qputenv(variable, value);
     }
+}
+}  // namespace
+
+// The window only ever paints with QPainter into a raster backing store, yet Qt loads the GL driver
+// (Mesa and its LLVM) for it: about half of the start-up time and some 50 MB of memory, never
+// used. On X the platform probes OpenGL as the first window is created. On Wayland a top-level
+// widget asks for a surface that could host GL children, and Qt's own title bar asks whether the
+// GL buffer integration can draw one; both bring EGL up. Without those the window is a plain
+// shared-memory surface. Each platform ignores the other's variable.
+void skip_opengl_probe() {
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    set_unless_chosen("QT_XCB_GL_INTEGRATION", "none");
+    set_unless_chosen("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 }

@@ -3,6 +3,8 @@
 
 #pragma once
 
-// Tells Qt's X platform not to look for OpenGL, unless the user has chosen a GL integration in
-// QT_XCB_GL_INTEGRATION. Call before the QApplication is built.
+// Keeps Qt from loading OpenGL for the window: top-level widgets get pure raster surfaces, Qt's X
+// platform does not look for OpenGL unless QT_XCB_GL_INTEGRATION chooses a GL integration, and on
+// Wayland Qt draws no title bar of its own, which would bring up EGL, unless
+// QT_WAYLAND_DISABLE_WINDOWDECORATION says otherwise. Call before the QApplication is built.
 void skip_opengl_probe();

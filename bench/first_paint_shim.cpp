@@ -7,8 +7,8 @@
 //
 // QtWidgets flushes every paint through QBackingStore::flush, a call into QtGui that the dynamic
 // linker resolves at run time, so a definition of the same symbol here is found first. It calls
-// Qt's own, and on X then waits for one round trip, so the server has drawn the picture before
-// the clock stops.
+// Qt's own, and then waits for one round trip to the X server or the Wayland compositor, so that
+// the server has taken the picture before the clock stops.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -25,6 +25,8 @@ using Flush = void (*)(void* store, const void* region, void* window, const void
 
 // The X connection Qt last flushed, if the program runs on X.
 void* x_connection = nullptr;
+// The Wayland display Qt connected to, if the program runs on Wayland.
+void* wayland_display = nullptr;
 
 long long now_ns() {
     timespec t{};
@@ -52,6 +54,22 @@ void round_trip(void* connection) {
     if (request && reply) std::free(reply(connection, request(connection), nullptr));
 }
 
+// Waits until the compositor has handled every request sent so far, on a queue of its own so that
+// none of Qt's events is dispatched from here.
+// The Wayland platform plugin brings libwayland-client in with dlopen, out of reach of RTLD_NEXT.
+void* wayland_function(const char* name) {
+    static void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    return library ? dlsym(library, name) : nullptr;
+}
+
+void wayland_round_trip(void* display) {
+    using CreateQueue = void* (*)(void*);
+    using RoundTrip = int (*)(void*, void*);
+    auto create = reinterpret_cast<CreateQueue>(wayland_function("wl_display_create_queue"));
+    auto trip = reinterpret_cast<RoundTrip>(wayland_function("wl_display_roundtrip_queue"));
+    if (create && trip) trip(display, create(display));
+}
+
 [[noreturn]] void report_and_exit() {
     const long long end = now_ns();
     const char* start = std::getenv("FIRST_PAINT_EXEC_NS");
@@ -76,12 +94,21 @@ int xcb_flush(void* connection) {
     return real(connection);
 }
 
+void* wl_display_connect(const char* name) {
+    static auto real =
+        reinterpret_cast<void* (*)(const char*)>(wayland_function("wl_display_connect"));
+    if (!real) return nullptr;
+    wayland_display = real(name);
+    return wayland_display;
+}
+
 void first_paint_flush(void* store, const void* region, void* window, const void* offset) __asm__(
     "_ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint");
 void first_paint_flush(void* store, const void* region, void* window, const void* offset) {
     static auto real = reinterpret_cast<Flush>(dlsym(RTLD_NEXT, kFlushSymbol));
     real(store, region, window, offset);
     if (x_connection) round_trip(x_connection);
+    if (wayland_display) wayland_round_trip(wayland_display);
     report_and_exit();
 }
 

@@ -40,9 +40,11 @@ need_packages() {
 # What every build needs.
 BUILD_PACKAGES=(g++ cmake make libgtest-dev)
 
-# The card pictures and the icon: Qt renders them at build time from the SVG deck in
-# gnome-cards-data, whose card indices are set in DejaVu Serif.
-BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev gnome-cards-data fonts-dejavu-core)
+# The card pictures and the icon: Qt renders them at build time from the SVG deck in tools/deck,
+# whose card indices are set in DejaVu Serif Bold.
+BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev fonts-dejavu-core)
+# The screen reader's suite turns accessibility on through Qt's platform interface.
+BUILD_PACKAGES+=(qtbase5-private-dev)
 
 # The face the window's heading and hand name ask for, Cambria, has a free metric twin that
 # Debian's fontconfig rules already put in its place.
@@ -58,9 +60,38 @@ CHECK_PACKAGES=(desktop-file-utils reuse appstream groff-base man-db lintian)
 
 # The second compiler and the second Qt that ./scripts/test builds with as well.
 CLANG_PACKAGES=(clang)
-QT6_PACKAGES=(qt6-base-dev qt6-svg-dev)
+QT6_PACKAGES=(qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-wayland)
 
-# What the end-to-end test of the real program needs: a virtual display, a window manager to send
+# The fuzz target of the card-picture loader: clang's libFuzzer and sanitizer runtimes, and Python
+# for the script that writes its seed pictures.
+FUZZ_PACKAGES=(libclang-rt-dev python3)
+
+# The dark themes the window is tested under: the qt5ct platform theme and the Adwaita-Dark style.
+THEME_TEST_PACKAGES=(qt5ct adwaita-qt)
+
+# What the end-to-end tests of the real program need: a virtual display, a window manager to send
 # close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
-# (x11-utils) to find where a window is.
-DESKTOP_TEST_PACKAGES=(xvfb openbox xdotool wmctrl imagemagick x11-utils)
+# (x11-utils) to find where a window is; xauth keeps other programs off the display. They find the
+# widgets over a private accessibility bus: a session bus (dbus-daemon, and dbus-send to ask it),
+# the accessibility bus launcher and pyatspi.
+DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool wmctrl imagemagick x11-utils dbus-daemon dbus-bin
+    at-spi2-core python3-pyatspi)
+# The keyboard play on Wayland: weston, nested in the virtual display, and Qt 5's Wayland platform
+# (Qt 6's is with the Qt 6 packages).
+DESKTOP_TEST_PACKAGES+=(weston qtwayland5)
+# Weston has no key to close a window: the test gives it one, a module built against libweston,
+# whose package carries weston's major version (10 in Debian 12, 14 in Debian 13).
+weston_major() {
+    case $(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") in
+        12) echo 10 ;;
+        13) echo 14 ;;
+        *) apt-cache show --no-all-versions weston 2>/dev/null |
+            sed -n 's/^Version: \([0-9]*\).*/\1/p' ;;
+    esac
+}
+DESKTOP_TEST_PACKAGES+=(pkg-config "libweston-$(weston_major)-dev")
+# The screen reader the game is played with by ear, and the speech server it talks through.
+DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher)
+
+# What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
+DEBIAN_ROOT_PACKAGES=(debootstrap git)

@@ -10,7 +10,10 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <array>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "hand_notation.h"
@@ -49,9 +52,52 @@ QByteArray bmp_claiming(qint32 width, qint32 height) {
     return bytes;
 }
 
+// A BMP of `width` x `height` pixels of `bits`, compressed as `compression` (0 for none, 1 for
+// RLE8, 2 for RLE4), with the colours `palette` (four bytes each) and the pixel data `pixels`.
+QByteArray bmp_file(qint32 width, qint32 height, quint16 bits, quint32 compression,
+                    const QByteArray& palette, const QByteArray& pixels) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 pixels_at = 14 + 40 + quint32(palette.size());
+    out.writeRawData("BM", 2);
+    out << quint32(pixels_at + quint32(pixels.size())) << quint32(0) << pixels_at;
+    out << quint32(40) << width << height << quint16(1) << bits << compression
+        << quint32(pixels.size()) << qint32(2835) << qint32(2835) << quint32(palette.size() / 4)
+        << quint32(0);
+    out.writeRawData(palette.constData(), int(palette.size()));
+    out.writeRawData(pixels.constData(), int(pixels.size()));
+    return bytes;
+}
+
+// The same with the 12-byte OS/2 header, `bits` of 24, and no colours.
+QByteArray os2_bmp_file(quint16 width, quint16 height, const QByteArray& pixels) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 pixels_at = 14 + 12;
+    out.writeRawData("BM", 2);
+    out << quint32(pixels_at + quint32(pixels.size())) << quint32(0) << pixels_at;
+    out << quint32(12) << width << height << quint16(1) << quint16(24);
+    out.writeRawData(pixels.constData(), int(pixels.size()));
+    return bytes;
+}
+
 std::string short_name(const Card& c) { return c.mark + std::to_string(c.number); }
 
 void remove_file(const QString& path) { QVERIFY(QFile::remove(path)); }
+
+// Fills some blocks of `size` bytes with `filler` and frees them again, for the next ones of that
+// size to be handed out as they are.
+void fill_and_free_heap(std::size_t size, char filler) {
+    std::array<void*, 32> blocks{};
+    for (void*& block : blocks) {
+        block = std::malloc(size);
+        std::memset(block, filler, size);
+    }
+    for (void* block : blocks)
+        std::free(block);
+}
 
 }  // namespace
 
@@ -104,6 +150,16 @@ private slots:
         }) << nothing << face;
         QTest::newRow("header claims 16000 x 16000") << Spoil([](const QString& dir) {
             write_bytes(spoilt_path(dir), bmp_claiming(16000, 16000));
+        }) << nothing << face;
+        // A negative height is a picture stored top row first: the limit holds all the same. The
+        // file is whole, but sparse, and takes no room on disk.
+        QTest::newRow("top-down BMP 100 x 40000") << Spoil([](const QString& dir) {
+            write_bytes(spoilt_path(dir), bmp_file(100, -40000, 24, 0, {}, {}));
+            QFile file(spoilt_path(dir));
+            QVERIFY(file.resize(14 + 40 + 100 * 3 * 40000));
+        }) << nothing << face;
+        QTest::newRow("BMP with the OS/2 header, cut short") << Spoil([](const QString& dir) {
+            write_bytes(spoilt_path(dir), os2_bmp_file(64, 64, QByteArray(64 * 3 * 2, '\x40')));
         }) << nothing << face;
         QTest::newRow("whole picture 5000 pixels wide") << Spoil([](const QString& dir) {
             QImage image(5000, 2, QImage::Format_RGB32);
@@ -192,6 +248,60 @@ private slots:
 
         QCOMPARE(out.text(), lines);
         QCOMPARE(w.pauses, 2);
+    }
+
+    // A compressed BMP may leave pixels out: it may end early, cut short or by its own end mark,
+    // or skip pixels with a move. Those pixels show colour 0 of the file, whatever the memory
+    // they are decoded into held before. Each file is 64 x 64 pixels of colour 0 but for the
+    // rows (counted from the top) given in colour 1.
+    void compressedPicturesShowOnlyWhatTheirFilesHold_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<int>>("coloured_rows");
+        constexpr quint32 kRle8 = 1, kRle4 = 2;
+        // The first two colours stand apart from those a filled heap would pick.
+        QByteArray palette;
+        for (int i = 0; i < 256; ++i) {
+            const QColor colour = i == 0   ? QColor(10, 20, 30)
+                                  : i == 1 ? QColor(200, 100, 50)
+                                           : QColor(i, 255 - i, 77);
+            palette.append(char(colour.blue())).append(char(colour.green()));
+            palette.append(char(colour.red())).append('\0');
+        }
+        // Runs of 64 pixels of colour 1, then the end of a line; the end of the picture; and a
+        // move of (dx, dy) pixels, up the picture.
+        const QByteArray row8("\x40\x01\x00\x00", 4), row4("\x40\x11\x00\x00", 4);
+        const QByteArray end("\x00\x01", 2);
+        const auto move = [](char dx, char dy) { return QByteArray("\x00\x02", 2) + dx + dy; };
+        QTest::newRow("RLE8 cut short after a row")
+            << bmp_file(64, 64, 8, kRle8, palette, row8) << QList<int>{63};
+        QTest::newRow("RLE8 ended after two rows")
+            << bmp_file(64, 64, 8, kRle8, palette, row8 + row8 + end) << QList<int>{62, 63};
+        QTest::newRow("RLE8 that moves over rows")
+            << bmp_file(64, 64, 8, kRle8, palette, row8 + move(0, 61) + row8 + row8 + end)
+            << QList<int>{0, 1, 63};
+        QTest::newRow("RLE4 cut short after a row")
+            << bmp_file(64, 64, 4, kRle4, palette.left(16 * 4), row4) << QList<int>{63};
+    }
+    void compressedPicturesShowOnlyWhatTheirFilesHold() {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<int>, coloured_rows);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.path() + "/S1.bmp";
+        write_bytes(path, file);
+        QImage expected(64, 64, QImage::Format_RGB32);
+        expected.fill(QColor(10, 20, 30));
+        for (int row : coloured_rows)
+            for (int x = 0; x < 64; ++x)
+                expected.setPixelColor(x, row, QColor(200, 100, 50));
+        // Before each load, memory of the size the picture takes is filled and given back, so
+        // that pixels nobody decodes show what it was filled with.
+        for (char filler : {'\xab', '\x5c'}) {
+            fill_and_free_heap(64 * 64, filler);
+            const QImage loaded =
+                load_picture(path.toStdString()).toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(loaded, expected);
+        }
     }
 
     // The name of a card flips between a picture and a FIFO as fast as another thread can rename

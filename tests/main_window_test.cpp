@@ -31,7 +31,7 @@ void post_click(QWidget* widget) {
                                                             Qt::LeftButton, Qt::NoModifier));
 }
 
-const char* const kHighlight = "font: 20pt Cambria; background-color:#CCFFFF";
+const char* const kHighlight = "font: 20pt Cambria; background-color:#CCFFFF; color:black";
 
 // A trace line as the player reads it: "[['S', 1], ['H', 10], ['C', 5], ['D', 13], ['S', 7]]".
 bool well_formed(const std::string& line) {
@@ -64,7 +64,9 @@ private slots:
         QCOMPARE(w.windowTitle(), QString("Vantresk"));
         QCOMPARE(w.programTitle->text(), QString("Vantresk"));
         QCOMPARE(w.programTitle->styleSheet(), QString("font: 30pt Cambria"));
-        QCOMPARE(w.styleSheet(), QString("background-color:white"));
+        QCOMPARE(w.styleSheet(),
+                 QString("background-color:white; color:black;"
+                         " selection-background-color:#308cc6; selection-color:white"));
         QVERIFY(w.isVisible());
         // 500,100 where the window fits on its screen. The offscreen screen is too narrow for
         // x 500, so the window's corner goes to the nearest place where it fits.
@@ -101,8 +103,8 @@ private slots:
             const char* style;
         };
         const Place places[] = {
-            {w.button("card change"), 0, 0, 1, 1, "background-color:lightgreen"},
-            {w.button("New Game"), 2, 0, 1, 1, "background-color:lightblue"},
+            {w.button("card change"), 0, 0, 1, 1, "background-color:lightgreen; color:black"},
+            {w.button("New Game"), 2, 0, 1, 1, "background-color:lightblue; color:black"},
             {w.messageShow, 0, 1, 3, 3, "font: 10pt"},
         };
         for (const Place& p : places) {
@@ -204,9 +206,9 @@ private slots:
         QTest::addColumn<QString>("style");
         QTest::newRow("named hand") << std::string("S2 S4 S6 S8 S13") << "flash" << kHighlight;
         QTest::newRow("one pair") << std::string("S3 H3 C8 D10 S12") << ""
-                                  << "background-color:white";
+                                  << "background-color:white; color:black";
         QTest::newRow("nothing") << std::string("S2 H5 C7 D9 S12") << ""
-                                 << "background-color:white";
+                                 << "background-color:white; color:black";
     }
     void messageBoxLooks() {
         QFETCH(std::string, hand);

@@ -5,43 +5,51 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 namespace {
 
-constexpr const char* kVariable = "QT_XCB_GL_INTEGRATION";
-
 struct Case {
     const char* name;
+    const char* variable;
     std::optional<std::string> before;  // nullopt: not set
     std::string after;
 };
 
 class SkipOpenglProbe : public testing::TestWithParam<Case> {
 protected:
-    void TearDown() override { unsetenv(kVariable); }
+    void TearDown() override { unsetenv(GetParam().variable); }
 };
 
 TEST_P(SkipOpenglProbe, LeavesTheUsersChoice) {
     const Case& c = GetParam();
     if (c.before) {
-        setenv(kVariable, c.before->c_str(), 1);
+        setenv(c.variable, c.before->c_str(), 1);
     } else {
-        unsetenv(kVariable);
+        unsetenv(c.variable);
     }
     skip_opengl_probe();
-    const char* value = std::getenv(kVariable);
+    const char* value = std::getenv(c.variable);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value, c.after);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
 }
 
-// Set but empty is still the user's word: Qt then probes as it always does.
+constexpr const char* kX = "QT_XCB_GL_INTEGRATION";
+constexpr const char* kWayland = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
+
+// Set but empty is still the user's word: Qt then does what it always does.
 INSTANTIATE_TEST_SUITE_P(Environment, SkipOpenglProbe,
-                         testing::Values(Case{"unset", std::nullopt, "none"},
-                                         Case{"glx", "xcb_glx", "xcb_glx"},
-                                         Case{"egl", "xcb_egl", "xcb_egl"}, Case{"empty", "", ""}),
+                         testing::Values(Case{"x_unset", kX, std::nullopt, "none"},
+                                         Case{"x_glx", kX, "xcb_glx", "xcb_glx"},
+                                         Case{"x_egl", kX, "xcb_egl", "xcb_egl"},
+                                         Case{"x_empty", kX, "", ""},
+                                         Case{"wayland_unset", kWayland, std::nullopt, "1"},
+                                         Case{"wayland_title_bar", kWayland, "0", "0"},
+                                         Case{"wayland_empty", kWayland, "", ""}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace

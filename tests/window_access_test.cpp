@@ -3,6 +3,9 @@
 
 // The window for a player without a mouse, with a screen reader or in a right-to-left layout, and
 // where it opens on its screen.
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QScreen>
@@ -20,6 +23,78 @@ class AccessMain : public TestMain {
 public:
     using Main::card_dislay;
 };
+
+// Offscreen no screen reader ever listens. Accessibility is turned on as the platform turns it
+// on when one arrives.
+void reader_listens(bool listens) {
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(listens);
+}
+
+// What the window tells a screen reader, caught where the platform's bridge would take it.
+struct Heard {
+    // The lines announced, wherever the focus is.
+    QStringList lines;
+    // "change card N: description" for each description that changed, and "focus: name" for
+    // each move of the focus, in order.
+    QStringList boxes;
+
+    int descriptions() const {
+        return static_cast<int>(std::count_if(
+            boxes.begin(), boxes.end(), [](const QString& s) { return !s.startsWith("focus: "); }));
+    }
+};
+Heard heard;
+
+QString announced(QAccessibleEvent* event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        return static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+#endif
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (event->type() == QAccessible::ObjectShow && iface != nullptr &&
+        iface->role() == QAccessible::Notification)
+        return iface->text(QAccessible::Name);
+    return {};
+}
+
+void hear(QAccessibleEvent* event) {
+    if (const QString line = announced(event); !line.isEmpty()) heard.lines << line;
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (event->type() == QAccessible::DescriptionChanged)
+        heard.boxes << iface->text(QAccessible::Name) + ": " +
+                           iface->text(QAccessible::Description);
+    if (event->type() == QAccessible::Focus)
+        heard.boxes << "focus: " + iface->text(QAccessible::Name);
+}
+
+// Every interface in the window's accessible tree, the window's own included.
+void collect_tree(QAccessibleInterface* iface, std::vector<QAccessibleInterface*>& all) {
+    all.push_back(iface);
+    for (int i = 0; i < iface->childCount(); ++i)
+        collect_tree(iface->child(i), all);
+}
+
+// What each box says besides its name: the card it would change.
+QStringList descriptions_of(const TestMain& w) {
+    QStringList all;
+    for (QCheckBox* box : w.check_boxes())
+        all << QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description);
+    return all;
+}
+
+QStringList five_times(const QString& text) {
+    QStringList all;
+    for (int i = 0; i < kHandSize; ++i)
+        all << text;
+    return all;
+}
+
+QStringList names_of(const Hand& hand) {
+    QStringList names;
+    for (const Card& c : hand)
+        names << QString::fromStdString(card_name(c));
+    return names;
+}
 
 QAccessibleInterface* accessible(QObject* object) {
     return QAccessible::queryAccessibleInterface(object);
@@ -67,9 +142,15 @@ private slots:
         QVERIFY(dir_.isValid());
         write_card_folder(dir_.path());
     }
-    void init() { QVERIFY(QDir::setCurrent(dir_.path())); }
+    void init() {
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        heard = {};
+        QAccessible::installUpdateHandler(hear);
+    }
     void cleanup() {
         w_.reset();
+        reader_listens(false);
+        QAccessible::installUpdateHandler(nullptr);
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
@@ -244,6 +325,126 @@ private slots:
         QFETCH(QRect, available);
         QFETCH(QPoint, expected);
         QCOMPARE(place_window({500, 100}, size, available), expected);
+    }
+
+    // A deal or a card change is told to the screen reader once, as the five cards left to right
+    // by the names their pictures carry and then the hand's name; each box says which card it
+    // changes. Nothing is said before the pause of a change is over.
+    void theScreenReaderHearsEveryDealAndChange_data() {
+        QTest::addColumn<bool>("deal");
+        QTest::addColumn<QString>("hand");
+        QTest::addColumn<QString>("unreadable");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("deal") << true << ""
+                              << ""
+                              << "";
+        QTest::newRow("deal of a named hand, which is never named") << true << "S9 H9 C9 D2 S2"
+                                                                    << ""
+                                                                    << "";
+        QTest::newRow("change to a named hand")
+            << false << "S9 H9 C9 D2 S2"
+            << ""
+            << "9 of spades, 9 of hearts, 9 of clubs, 2 of diamonds, 2 of spades. fullhouse";
+        QTest::newRow("change to a hand without a name")
+            << false << "S1 H3 C5 D7 S9"
+            << ""
+            << "ace of spades, 3 of hearts, 5 of clubs, 7 of diamonds, 9 of spades";
+        QTest::newRow("change, one picture unreadable")
+            << false << "S2 H7 S3 S4 S5"
+            << "H7"
+            << "2 of spades, no picture, 3 of spades, 4 of spades, 5 of spades";
+    }
+    void theScreenReaderHearsEveryDealAndChange() {
+        QFETCH(bool, deal);
+        QFETCH(QString, hand);
+        QFETCH(QString, unreadable);
+        QFETCH(QString, line);
+        AccessMain& w = open_window();
+        reader_listens(true);
+        if (!hand.isEmpty()) w.data = hand_of(hand.toStdString());
+        const QString path = unreadable.isEmpty()
+                                 ? QString()
+                                 : dir_.path() + "/" +
+                                       QString::fromStdString(face_image_path(
+                                           hand_of(unreadable.toStdString()).front()));
+        if (!path.isEmpty()) QVERIFY(QFile::rename(path, path + ".away"));
+        CapturedStdout out;
+        if (deal) {
+            QTest::keySequence(&w, QKeySequence::New);
+            line = names_of(w.data).join(", ");
+        } else {
+            // Two boxes ticked, and the hand put back before the pause: the change draws nothing.
+            w.before_pause = [&] {
+                w.data = hand_of(hand.toStdString());
+                QCOMPARE(heard.lines, QStringList());
+            };
+            w.check_boxes()[1]->setChecked(true);
+            w.check_boxes()[3]->setChecked(true);
+            QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        }
+        if (!path.isEmpty()) QVERIFY(QFile::rename(path + ".away", path));
+        out.text();
+        QCOMPARE(heard.lines, QStringList{line});
+        // The box names the card even where its picture is missing.
+        w.button("New Game")->setFocus();
+        QTRY_COMPARE(descriptions_of(w), names_of(w.data));
+    }
+
+    // Before the first deal each box changes a card back, and a screen reader may start long
+    // after the window opened. The box in focus learns its new card only once the focus has left
+    // it: a screen reader would speak the new description at once, a card of the hand it has just
+    // announced.
+    void eachBoxSaysWhichCardItChanges() {
+        AccessMain& w = open_window();
+        QCOMPARE(descriptions_of(w), five_times(QString()));
+        reader_listens(true);
+        QCOMPARE(descriptions_of(w), five_times("card back"));
+        QCOMPARE(heard.lines, QStringList());
+        QCOMPARE(focused(), static_cast<QWidget*>(w.check_boxes()[0]));
+        heard.boxes.clear();
+        QTest::keySequence(&w, QKeySequence::New);
+        QTest::qWait(0);
+        QStringList now = names_of(w.data);
+        now[0] = "card back";
+        QCOMPARE(descriptions_of(w), now);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QTRY_COMPARE(descriptions_of(w), names_of(w.data));
+        QCOMPARE(heard.boxes.size(), kHandSize + 1);
+        QCOMPARE(heard.boxes.mid(kHandSize - 1),
+                 (QStringList{"focus: change card 2", "change card 1: " + names_of(w.data)[0]}));
+        QCOMPARE(heard.descriptions(), kHandSize);
+    }
+
+    // Where no screen reader listens, nothing is announced and nothing described; the line said
+    // to a reader neither shows on the screen nor is a stop for Tab or the reader's review.
+    void theAnnouncementsAreForTheEarOnly() {
+        AccessMain& w = open_window();
+        w.data = hand_of("S9 H9 C9 D2 S2");
+        CapturedStdout out;
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        QTest::keySequence(&w, QKeySequence::New);
+        QCOMPARE(heard.lines, QStringList());
+        QCOMPARE(heard.descriptions(), 0);
+
+        AccessMain silent;
+        silent.data = w.data;
+        silent.card_dislay();
+        reader_listens(true);
+        w.data = hand_of("S9 H9 C9 D2 S2");
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        silent.data = w.data;
+        silent.card_dislay();
+        silent.messageShow->setPlainText("fullhouse");
+        silent.congratulation();
+        silent.check_boxes()[0]->setFocus();
+        w.check_boxes()[0]->setFocus();
+        out.text();
+        QCOMPARE(heard.lines.size(), 1);
+        QCOMPARE(w.grab().toImage(), silent.grab().toImage());
+        std::vector<QAccessibleInterface*> tree;
+        collect_tree(accessible(&w), tree);
+        for (QAccessibleInterface* iface : tree)
+            QVERIFY(iface->role() != QAccessible::Notification);
     }
 
     // The offscreen screen is 800 pixels wide, too narrow for the window at x 500.

@@ -4,11 +4,13 @@
 // The cards on a screen of high density. Run with QT_SCALE_FACTOR=2, and again with 1, where
 // nothing may change: the pictures of twice the size are shown at the size of the small ones,
 // one picture pixel to one device pixel, and anything wrong with them falls back to the small.
+// Run with 1.5 too, where the large pictures are scaled down with filtering.
 #include <QApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
 #include <QtTest>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -61,6 +63,14 @@ QString sharp_of_spoilt(const QString& dir) {
     return in(dir, sharp_image_path(face_image_path(kSpoilt)));
 }
 
+// The picture of twice the size resampled with filtering for a screen of `ratio`: exactly the
+// sharp picture at 2.
+QImage smooth_picture(int index, qreal ratio) {
+    const QSize device(int(std::lround(kSmall.width() * ratio)),
+                       int(std::lround(kSmall.height() * ratio)));
+    return sharp_picture(index).scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // Whether the label shows `picture` pixel for pixel, at the screen's density.
 bool shows_exactly(QLabel* label, const QImage& picture) {
     const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -75,6 +85,11 @@ class WindowScaleTest : public QObject {
     QTemporaryDir sharp_dir_;
     QTemporaryDir small_dir_;
     qreal ratio_ = 1;
+
+    // What a position should show of picture `index` on this screen, device pixel for pixel.
+    QImage expected(int index) const {
+        return ratio_ > 1 ? smooth_picture(index, ratio_) : small_picture(index);
+    }
 
     std::unique_ptr<ScaleMain> open_in(const QString& dir) {
         if (!QDir::setCurrent(dir)) qWarning("cannot enter %s", qPrintable(dir));
@@ -104,15 +119,18 @@ private slots:
                           : kCoverIndex;
                 const QPixmap pixmap = label->pixmap(Qt::ReturnByValue);
                 QCOMPARE(label->size(), kSmall);
-                if (ratio_ > 1) {
+                if (ratio_ == 2) {
                     QCOMPARE(pixmap.devicePixelRatio(), 2.0);
                     QCOMPARE(pixmap.size(), kSharp);
+                } else if (ratio_ > 1) {
+                    QCOMPARE(pixmap.devicePixelRatio(), ratio_);
+                    QCOMPARE(pixmap.size(), expected(index).size());
                 } else {
                     QCOMPARE(pixmap.devicePixelRatio(), 1.0);
                     QCOMPARE(pixmap.size(), kSmall);
                 }
                 if (ratio_ == 2) QVERIFY(shows_exactly(label, sharp_picture(index)));
-                if (ratio_ == 1) QVERIFY(shows_exactly(label, small_picture(index)));
+                QVERIFY(shows_exactly(label, expected(index)));
             }
         }
     }
@@ -169,9 +187,6 @@ private slots:
         const auto repaint = [&](const std::string& path, int index) {
             QVERIFY(small_picture(index).save(in(dir.path(), path), "BMP"));
             QVERIFY(sharp_picture(index).save(in(dir.path(), sharp_image_path(path)), "BMP"));
-        };
-        const auto expected = [&](int index) {
-            return ratio_ > 1 ? sharp_picture(index) : small_picture(index);
         };
         const auto move_to_another_screen = [&] {
             emit w->windowHandle()->screenChanged(w->windowHandle()->screen());
@@ -237,14 +252,14 @@ private slots:
         QCOMPARE(pixmap.devicePixelRatio(), 1.0);
         QVERIFY(shown_by(label).face == kSpoilt);
         // Its neighbours are still sharp, and the row keeps its shape.
-        QCOMPARE(w->card_labels()[0]->pixmap(Qt::ReturnByValue).size(),
-                 ratio_ > 1 ? kSharp : kSmall);
+        QCOMPARE(w->card_labels()[0]->pixmap(Qt::ReturnByValue).size(), expected(0).size());
         QCOMPARE(label->size(), kSmall);
     }
 };
 
 int main(int argc, char** argv) {
-    // As the game itself starts.
+    // As the game itself starts, but for the rounding of the screen's own factor: Qt 5's offscreen
+    // screen claims 100 dpi, which would make every scale a little larger than asked.
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);

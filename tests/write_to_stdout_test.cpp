@@ -4,12 +4,12 @@
 // Standard output that is closed, full, stalled or cut short: play goes on, a line that cannot be
 // written whole is dropped or ended, and no line after it is torn.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
 #include <QtTest>
-#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -38,18 +38,12 @@ public:
 };
 
 // The process may write no file past one page: the kernel writes what fits and fails the rest,
-// as on a full disk.
+// as on a full disk. Past the limit the kernel also sends SIGXFSZ, which ends the process unless
+// the program's start-up has set it aside.
 class FileSizeLimit : public FillableDisk {
 public:
-    FileSizeLimit() {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        // Past the limit a write fails with EFBIG, as long as this signal does not end the process.
-        saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() override {
-        free();
-        std::signal(SIGXFSZ, saved_handler_);
-    }
+    FileSizeLimit() { ::getrlimit(RLIMIT_FSIZE, &saved_); }
+    ~FileSizeLimit() override { free(); }
     void fill() override {
         rlimit page = saved_;
         page.rlim_cur = rlim_t(kPage);
@@ -59,7 +53,6 @@ public:
 
 private:
     rlimit saved_{};
-    void (*saved_handler_)(int) = SIG_DFL;
 };
 
 // A tmpfs of two pages mounted on `dir`: a file of one page and a ballast of the other fill it.
@@ -125,6 +118,8 @@ class WriteToStdoutTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // What the program does first, as the tests below meet what it must survive.
+        guard_standard_streams();
         QVERIFY(dir_.isValid());
         write_card_folder(dir_.path());
     }
@@ -136,12 +131,17 @@ private slots:
 
     void aClosedFullOrStalledStandardOutputDropsTheLine_data() {
         QTest::addColumn<QString>("output");
-        QTest::newRow("closed") << "closed";
-        QTest::newRow("/dev/full") << "/dev/full";
-        QTest::newRow("pipe nobody reads, already full") << "stalled pipe";
+        QTest::addColumn<int>("changes");
+        QTest::newRow("closed") << "closed" << 3;
+        QTest::newRow("/dev/full") << "/dev/full" << 3;
+        QTest::newRow("pipe nobody reads, already full") << "stalled pipe" << 3;
+        // Filled by the game itself: a terminal says it has room while it has any at all, and
+        // some 350 lines in, a line finds room for only part of it.
+        QTest::newRow("terminal nobody reads") << "stalled terminal" << 500;
     }
     void aClosedFullOrStalledStandardOutputDropsTheLine() {
         QFETCH(QString, output);
+        QFETCH(int, changes);
         TestMain& w = *w_;
         QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
         const int saved = ::dup(STDOUT_FILENO);
@@ -150,6 +150,13 @@ private slots:
             ::close(STDOUT_FILENO);
         } else if (output == "/dev/full") {
             const int fd = ::open("/dev/full", O_WRONLY);
+            ::dup2(fd, STDOUT_FILENO);
+            ::close(fd);
+        } else if (output == "stalled terminal") {
+            unread = ::posix_openpt(O_RDWR | O_NOCTTY);
+            QVERIFY(unread >= 0 && ::grantpt(unread) == 0 && ::unlockpt(unread) == 0);
+            const int fd = ::open(::ptsname(unread), O_WRONLY | O_NOCTTY);
+            QVERIFY(fd >= 0);
             ::dup2(fd, STDOUT_FILENO);
             ::close(fd);
         } else {
@@ -165,14 +172,42 @@ private slots:
             ::close(fds[1]);
             unread = fds[0];
         }
-        for (int n = 0; n < 3; ++n) {
-            QTest::mouseClick(w.check_boxes()[n], Qt::LeftButton);
+        // The descriptor's flags are shared with whoever else holds it, such as a shell on the
+        // same terminal: they stay as they were.
+        const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+        for (int n = 0; n < changes; ++n) {
+            QTest::mouseClick(w.check_boxes()[n % kHandSize], Qt::LeftButton);
             QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         }
+        const int flags_after = ::fcntl(STDOUT_FILENO, F_GETFL);
+        // Once the terminal is read again, the next line gets out whole, on a line of its own
+        // after any part of one that got out before. The terminal sends each line end as CR LF.
+        std::string read_after, line_after;
+        if (output == "stalled terminal") {
+            // Read until nothing more comes for a while: the terminal passes on what it holds in
+            // steps, as room is made.
+            pollfd in{unread, POLLIN, 0};
+            char buffer[4096];
+            while (::poll(&in, 1, 200) == 1 && ::read(unread, buffer, sizeof buffer) > 0) {
+            }
+            QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+            ++changes;
+            line_after = to_string(w.data) + "\r\n";
+            while (read_after.size() < line_after.size() + 2 && ::poll(&in, 1, 2000) == 1) {
+                const ssize_t got = ::read(unread, buffer, sizeof buffer);
+                if (got <= 0) break;
+                read_after.append(buffer, std::size_t(got));
+            }
+        }
+        // Checked once the test's own output is back.
         ::dup2(saved, STDOUT_FILENO);
         ::close(saved);
         if (unread >= 0) ::close(unread);
-        QCOMPARE(w.pauses, 3);
+        QCOMPARE(flags_after, flags);
+        if (output == "stalled terminal")
+            QVERIFY2(read_after == line_after || read_after == "\r\n" + line_after,
+                     read_after.c_str());
+        QCOMPARE(w.pauses, changes);
         QCOMPARE(shown_hand(w), w.data);
         QCOMPARE(ticked(w), kNoneTicked);
     }

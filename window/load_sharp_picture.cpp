@@ -3,6 +3,9 @@
 
 #include "load_sharp_picture.h"
 
+#include <QSize>
+#include <cmath>
+
 #include "card.h"
 #include "load_picture.h"
 
@@ -17,8 +20,16 @@ QPixmap load_sharp_picture(const std::string& path, qreal device_pixel_ratio) {
     QPixmap sharp = load_picture(sharp_image_path(path));
     // Anything but exactly twice the size would change the card's place in the layout.
     if (sharp.size() != picture.size() * kSharpScale) return picture;
-    // Shown at the small picture's size: at ratio 2 each of its pixels is one device pixel, and
-    // at ratios between 1 and 2 it is scaled down, which still beats the small one scaled up.
+    // Shown at the small picture's size: at ratio 2 each of its pixels is one device pixel. At any
+    // other ratio it is resampled here, with filtering, to the device pixels it covers, or the
+    // painter would pick single pixels and break the thin lines of the pips.
+    if (device_pixel_ratio != kSharpScale) {
+        const QSize device(int(std::lround(picture.width() * device_pixel_ratio)),
+                           int(std::lround(picture.height() * device_pixel_ratio)));
+        sharp = sharp.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        sharp.setDevicePixelRatio(device_pixel_ratio);
+        return sharp;
+    }
     sharp.setDevicePixelRatio(kSharpScale);
     return sharp;
 }

@@ -3,21 +3,28 @@
 
 #include "main_window.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "announce.h"
 #include "load_sharp_picture.h"
 #include "place_window.h"
 #include "write_to_stdout.h"
@@ -25,12 +32,18 @@
 namespace {
 constexpr const char* kTitle = "Vantresk";
 constexpr const char* kTitleStyle = "font: 30pt Cambria";
-constexpr const char* kWindowStyle = "background-color:white";
-constexpr const char* kChangeButtonStyle = "background-color:lightgreen";
-constexpr const char* kNewGameButtonStyle = "background-color:lightblue";
+// Every background the window sets comes with its text colour, the light theme's own, so that a
+// dark palette or style cannot put light text on it. The type selector matters: an application
+// style sheet's QWidget rule would otherwise win over a rule without one.
+constexpr const char* kWindowStyle =
+    "background-color:white; color:black;"
+    " selection-background-color:#308cc6; selection-color:white";
+constexpr const char* kChangeButtonStyle = "background-color:lightgreen; color:black";
+constexpr const char* kNewGameButtonStyle = "background-color:lightblue; color:black";
 constexpr const char* kMessageStyle = "font: 10pt";
-constexpr const char* kMessagePlainStyle = "background-color:white";
-constexpr const char* kMessageHighlightStyle = "font: 20pt Cambria; background-color:#CCFFFF";
+constexpr const char* kMessagePlainStyle = "background-color:white; color:black";
+constexpr const char* kMessageHighlightStyle =
+    "font: 20pt Cambria; background-color:#CCFFFF; color:black";
 constexpr QRect kGeometry{500, 100, 330, 200};
 constexpr int kGridBottomMargin = 20;
 constexpr unsigned long kPauseSeconds = 1;
@@ -39,6 +52,21 @@ constexpr unsigned long kPauseSeconds = 1;
 constexpr const char* kCoverName = "card back";
 constexpr const char* kNoPictureName = "no picture";
 constexpr const char* kMessageName = "message";
+// Between the cards of an announced hand, and before its name.
+constexpr const char* kCardSeparator = ", ";
+constexpr const char* kNameSeparator = ". ";
+
+// Buttons and boxes are drawn by Fusion, which paints them in the colours the window gives: a dark
+// style such as Adwaita-Dark would keep its own dark buttons under our dark text. One for every
+// window, owned by the application: a style must outlive the widgets that use it.
+QStyle* style_in_our_colours() {
+    static QPointer<QStyle> style;
+    if (style.isNull()) {
+        style = QStyleFactory::create("Fusion");
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
 
 // A position shows its picture and is named for what it shows, which is nothing of the card where
 // the picture could not be read.
@@ -54,7 +82,7 @@ Main::Main() {
     programTitle = new QLabel(kTitle);
     programTitle->setStyleSheet(kTitleStyle);
 
-    // No selector: every widget inside inherits the white unless it sets a background of its own.
+    // Every widget inside inherits the white unless it sets a background of its own.
     setStyleSheet(kWindowStyle);
 
     auto* layout = new QVBoxLayout;
@@ -77,27 +105,44 @@ Main::Main() {
     }
     show_cover();
 
+    QStyle* own_colours = style_in_our_colours();
     int position = 1;
     for (QCheckBox** box : {&cb1, &cb2, &cb3, &cb4, &cb5}) {
         *box = new QCheckBox("change");
+        (*box)->setStyle(own_colours);
         // Five boxes all read "change" aloud; the name says which card each one changes.
         (*box)->setAccessibleName(QString("change card %1").arg(position++));
         box_row->addWidget(*box);
     }
     keep_hand_left_to_right();
-    connect(cb1, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction1);
-    connect(cb2, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction2);
-    connect(cb3, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction3);
-    connect(cb4, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction4);
-    connect(cb5, &QCheckBox::stateChanged, this, &Main::checkBoxChangedAction5);
+    announcer = new Announcer(this);
+    connect(announcer, &Announcer::readerStarted, this, &Main::describe_boxes);
+    // Once the focus has moved on, and the screen reader has heard where to, a box it left
+    // learns its card.
+    connect(qApp, &QApplication::focusChanged, this, &Main::describe_boxes, Qt::QueuedConnection);
+    describe_boxes();
+    // stateChanged(int) is deprecated from Qt 6.9; its successor passes a Qt::CheckState, which the
+    // slots take as the int they always had.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    constexpr auto kBoxChanged = &QCheckBox::checkStateChanged;
+#else
+    constexpr auto kBoxChanged = &QCheckBox::stateChanged;
+#endif
+    connect(cb1, kBoxChanged, this, &Main::checkBoxChangedAction1);
+    connect(cb2, kBoxChanged, this, &Main::checkBoxChangedAction2);
+    connect(cb3, kBoxChanged, this, &Main::checkBoxChangedAction3);
+    connect(cb4, kBoxChanged, this, &Main::checkBoxChangedAction4);
+    connect(cb5, kBoxChanged, this, &Main::checkBoxChangedAction5);
     check_box_list.fill(false);
 
     auto* change_button = new QPushButton("card change");
+    change_button->setStyle(own_colours);
     change_button->setStyleSheet(kChangeButtonStyle);
     grid->addWidget(change_button, 0, 0);
     connect(change_button, &QPushButton::clicked, this, &Main::replace_card);
 
     auto* new_game_button = new QPushButton("New Game");
+    new_game_button->setStyle(own_colours);
     new_game_button->setStyleSheet(kNewGameButtonStyle);
     grid->addWidget(new_game_button, 2, 0);
     connect(new_game_button, &QPushButton::clicked, this, &Main::game_start);
@@ -137,6 +182,7 @@ void Main::game_start() {
     messageShow->setPlainText(QString());
     data = deal(process_engine());
     card_dislay();
+    announce_hand({});
 }
 
 void Main::replace_card() {
@@ -158,6 +204,8 @@ void Main::replace_card() {
 
     card_dislay();
     const std::string_view name = check.card_check(data);
+    // A screen reader takes the window's events in turn: the hand goes before the rest.
+    announce_hand(name);
     messageShow->setPlainText(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
     if (!name.empty()) {
         congratulation();
@@ -196,6 +244,43 @@ void Main::show_pictures_again() {
 void Main::checkBoxclear() {
     for (QCheckBox* box : check_boxes()) {
         box->setChecked(false);
+    }
+}
+
+void Main::announce_hand(std::string_view name) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QStringList cards;
+    for (QLabel* label : card_labels()) {
+        cards << label->accessibleName();
+    }
+    QString line = cards.join(kCardSeparator);
+    if (!name.empty()) {
+        line += kNameSeparator + QString::fromUtf8(name.data(), static_cast<int>(name.size()));
+    }
+    announcer->say(line);
+    describe_boxes();
+}
+
+void Main::describe_boxes() {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    const auto boxes = check_boxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const QString card =
+            data.empty() ? QString(kCoverName) : QString::fromStdString(card_name(data[i]));
+        const QString described = boxes[i]->accessibleDescription();
+        // A screen reader speaks a new description of the box in focus, which would say a card
+        // of the hand just announced a second time: that box waits until the focus leaves it.
+        if (boxes[i]->hasFocus() && !described.isEmpty()) {
+            continue;
+        }
+        // Every change of a description reaches the screen reader: send only real ones.
+        if (described != card) {
+            boxes[i]->setAccessibleDescription(card);
+        }
     }
 }
 

@@ -8,10 +8,12 @@
 #include <QPixmap>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "card.h"
 #include "card_check.h"
 
+class Announcer;
 class QCheckBox;
 class QCloseEvent;
 class QHBoxLayout;
@@ -90,10 +92,16 @@ private:
     void keep_hand_left_to_right();
     // Sizes the window to its contents and puts it where it fits on its screen.
     void place_on_screen();
+    // Tells the screen reader the five cards, and the hand's name if it has one. Where no screen
+    // reader listens, this and the next do nothing.
+    void announce_hand(std::string_view name);
+    // Gives each box the card it would change as its description.
+    void describe_boxes();
 
     // The row of cards and the row of boxes under them.
     QHBoxLayout* card_row = nullptr;
     QHBoxLayout* box_row = nullptr;
+    Announcer* announcer = nullptr;
 
     bool closed = false;
 };

@@ -1,0 +1,190 @@
+# SPDX-FileCopyrightText: The Vantresk developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The real program played with clicks while its standard output is closed, /dev/full, a pipe
+whose reader has gone, and a pipe read as the game goes on, then closed as a user closes a
+window.
+
+Each time the game must go on, exit with status 0 and write nothing of its own to standard
+error, and the screen must show every card change happen: the ticks show and go, ticked cards
+are replaced and the others stay. Through the live pipe each card change must arrive at once, as
+one well-formed line naming the cards on the screen.
+
+Last, a close request made during a card change's pause, with clicks queued behind it, must end
+the run at once, after the one line of the change under way.
+
+The controls are found by their accessible names; a picture of the screen tells which card each
+position shows, as each card picture has a colour of its own.
+
+Usage: output_test.py PROGRAM
+"""
+
+import os
+import re
+import select
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import session  # noqa: E402
+
+# Qt's notes about the platform are Qt's; anything else on standard error is the program's.
+QT_NOTE = re.compile(r"^(qt\.qpa\.|QStandardPaths: )")
+
+# The boxes ticked before each card change.
+ROUNDS = ({1, 3}, {2}, {4, 5})
+
+
+class Game:
+    """One run of the program in the colour card folder, its controls found by name."""
+
+    def __init__(self, test, stdout):
+        self.test = test
+        sess = test.session
+        self.run = sess.start(ARGS[0], cwd=test.game, stdout=stdout)  # noqa: F821
+        # The program has its own copy: a reader of a pipe meets its end when the program ends.
+        if hasattr(stdout, "close"):
+            stdout.close()
+        test.addCleanup(self.run.kill)
+        self.run.wait_window()
+        pyatspi = session.atspi()
+        self.new_game = self.run.find("New Game", pyatspi.ROLE_PUSH_BUTTON)
+        self.change = self.run.find("card change", pyatspi.ROLE_PUSH_BUTTON)
+        self.boxes = [self.run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX)
+                      for i in range(1, 6)]
+        self.positions = self.run.positions()
+        # The window stays where it opened: where the boxes are need not be asked again.
+        self.box_extents = [self.run.extents(b) for b in self.boxes]
+
+    def look(self):
+        """What the positions show, and each box's pixels, in one picture of the window."""
+        picture = self.run.screenshot()
+        return (self.run.cards_shown(self.positions, picture),
+                [picture.region(extents) for extents in self.box_extents])
+
+    def deal(self):
+        """Clicks New Game; returns the hand shown, once all five faces are."""
+        self.run.click(self.new_game)
+        seen = session.wait_for(lambda: self.dealt(self.look()[0]), 10)
+        self.test.assertTrue(seen, f"New Game dealt no cards: {self.look()[0]}")
+        # The boxes as they look unticked, now that New Game has the focus.
+        self.unticked = self.look()[1]
+        return seen
+
+    @staticmethod
+    def dealt(shown):
+        return shown if all(s not in (None, "?", "cover") for s in shown) else None
+
+    def ticked(self, expected):
+        """Whether exactly the boxes in ``expected`` are ticked, for a screen reader and on the
+        screen; returns the hand shown then."""
+        states = [self.run.checked(b) for b in self.boxes]
+        shown, boxes = self.look()
+        looks_ticked = [now != before for now, before in zip(boxes, self.unticked)]
+        wanted = [i in expected for i in range(1, 6)]
+        return shown if states == wanted and looks_ticked == wanted else None
+
+    def finish(self, timeout):
+        """The run must end within ``timeout`` seconds of the close request, with status 0 and
+        nothing of its own on standard error."""
+        status = self.run.wait_exit(timeout)
+        self.test.assertEqual(status, 0, "exit status; standard error: " + self.run.stderr())
+        own = [line for line in self.run.stderr().splitlines() if not QT_NOTE.match(line)]
+        self.test.assertEqual(own, [], "written to standard error")
+
+
+class BrokenOutput(session.SessionTest):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.game = os.path.join(cls.session.work, "game")
+        session.write_colour_cards(cls.game)
+
+    def play(self, stdout, live=None):
+        """Three card changes by clicks, each proved on the screen; with ``live``, the read end
+        of the program's standard output, each must come as its line at once."""
+        game = Game(self, stdout)
+        game.deal()
+        drawn = False
+        for round_boxes in ROUNDS:
+            before = game.look()[0]
+            for i in sorted(round_boxes):
+                game.run.click(game.boxes[i - 1])
+            # Off the boxes, so that none of them looks hovered.
+            game.run.click(game.change, move_only=True)
+            self.assertTrue(session.wait_for(lambda: game.ticked(round_boxes), 10),
+                            f"ticking boxes {round_boxes} did not show")
+            game.run.session.click()
+            # Only a card change clears the boxes, a second after the click.
+            shown = session.wait_for(lambda: game.ticked(set()), 10)
+            self.assertTrue(shown, "no card change within 10 s of the click")
+            self.assertTrue(game.dealt(shown), f"a position shows no card: {shown}")
+            for i in range(1, 6):
+                if i in round_boxes:
+                    drawn |= shown[i - 1] != before[i - 1]
+                else:
+                    self.assertEqual(shown[i - 1], before[i - 1],
+                                     f"position {i} changed unticked: {before} -> {shown}")
+            names = [game.run.name(p) for p in game.positions]
+            self.assertEqual(names, [session.spoken_name(c) for c in shown],
+                             "the positions are named for other cards than they show")
+            if live is not None:
+                ready, _, _ = select.select([live], [], [], 10)
+                self.assertTrue(ready, "no line within 10 s of a card change")
+                line = live.readline().decode()
+                self.assertRegex(line, "^" + session.TRACE_LINE.pattern + "\n$")
+                self.assertEqual(session.trace_cards(line), shown, "the line is not the hand shown")
+        # Five ticked cards were drawn again: all five coming back as they were is a 1 in 52^5
+        # chance.
+        self.assertTrue(drawn, "no ticked card was ever replaced on the screen")
+        game.run.close()
+        game.finish(20)
+        if live is not None:
+            self.assertEqual(live.read(), b"", "more lines than card changes")
+
+    def test_closed(self):
+        """standard output closed"""
+        self.play(session.CLOSED)
+
+    def test_full(self):
+        """standard output /dev/full"""
+        self.play(open("/dev/full", "wb"))
+
+    def test_broken(self):
+        """standard output a pipe whose reader has gone"""
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        self.play(open(write_end, "wb"))
+
+    def test_live(self):
+        """standard output a pipe read during play"""
+        read_end, write_end = os.pipe()
+        with open(read_end, "rb", buffering=0) as live:
+            self.play(open(write_end, "wb"), live)
+
+    def test_queued_close(self):
+        """a close queued during a pause, five clicks behind it"""
+        out_path = os.path.join(self.session.work, "queued.out")
+        game = Game(self, open(out_path, "wb"))
+        dealt = game.deal()
+        game.run.click(game.change)
+        clicked = time.monotonic()
+        time.sleep(0.2)
+        closed_at = time.monotonic()
+        game.run.close()
+        game.run.session.click(repeat=5)
+        # The pause lasts a second: what was queued later never met it.
+        self.assertLess(time.monotonic() - clicked, 0.9,
+                        "the close and clicks took too long to be queued during the pause")
+        game.finish(4)
+        ended = time.monotonic() - closed_at
+        with open(out_path) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(len(lines), 1, "lines after a close queued behind one card change")
+        self.assertRegex(lines[0], "^" + session.TRACE_LINE.pattern + "$")
+        self.assertEqual(session.trace_cards(lines[0]), dealt, "the line is not the hand dealt")
+        self.note(f"the run ended {ended * 1000:.0f} ms after the close request")
+
+
+if __name__ == "__main__":
+    session.main()

@@ -1,0 +1,260 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The window's texts under a dark theme: each is drawn, in every state a player can put it in, and
+// measured against its own background. The theme is given as the first argument, before the
+// QApplication exists, as a desktop would set it up:
+//   palette     a dark application palette
+//   qt5ct       the qt5ct platform theme with its "darker" colour scheme
+//   adwaita     the Adwaita-Dark style (-style Adwaita-Dark)
+//   stylesheet  an application style sheet with light text on a dark grey (-stylesheet)
+#include <QApplication>
+#include <QFile>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "window_fixture.h"
+
+namespace {
+
+// WCAG 2 contrast of two colours, from 1 (none) to 21 (black on white).
+double relative_luminance(QColor colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+double contrast(QColor a, QColor b) {
+    const double la = relative_luminance(a);
+    const double lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The background of a patch of text is read on its edge, which no glyph reaches: the colour of
+// median luminance there, so that a gradient counts by its middle and a focus frame not at all.
+// The text is the pixel that stands out from it most, the core of a glyph rather than its
+// antialiased edge.
+struct Reading {
+    QColor text;
+    QColor background;
+    double ratio = 1;
+};
+Reading read_text(const QImage& patch) {
+    std::vector<QColor> edge;
+    for (int y = 0; y < patch.height(); ++y)
+        for (int x = 0; x < patch.width(); ++x)
+            if (x == 0 || y == 0 || x == patch.width() - 1 || y == patch.height() - 1)
+                edge.emplace_back(patch.pixel(x, y));
+    Reading reading;
+    if (edge.empty()) return reading;
+    const auto middle = edge.begin() + std::ptrdiff_t(edge.size() / 2);
+    std::nth_element(edge.begin(), middle, edge.end(), [](QColor a, QColor b) {
+        return relative_luminance(a) < relative_luminance(b);
+    });
+    reading.background = *middle;
+    for (int y = 0; y < patch.height(); ++y)
+        for (int x = 0; x < patch.width(); ++x) {
+            const QColor colour(patch.pixel(x, y));
+            const double ratio = contrast(colour, reading.background);
+            if (ratio > reading.ratio) {
+                reading.ratio = ratio;
+                reading.text = colour;
+            }
+        }
+    return reading;
+}
+
+// Where a widget draws its text, in its own coordinates: the label of a check box and the inside
+// of a button, without the box or the frame, whose edges are not text.
+QRect text_area(QWidget* widget) {
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        option.text = box->text();
+        return widget->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, widget);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        option.text = button->text();
+        return widget->style()->subElementRect(QStyle::SE_PushButtonContents, &option, widget);
+    }
+    if (auto* edit = qobject_cast<QTextEdit*>(widget)) return edit->viewport()->geometry();
+    return widget->rect();
+}
+
+std::string setup_name;
+
+QPalette dark_palette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xec));
+    palette.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
+    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xec));
+    palette.setColor(QPalette::Button, QColor(0x37, 0x37, 0x37));
+    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xec));
+    palette.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+using State = std::function<void(QWidget*)>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(State)
+
+class WindowThemeTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TestMain> w_;
+
+    QWidget* part(const QString& name) const {
+        if (name == "heading") return w_->programTitle;
+        if (name == "hand name") return w_->messageShow;
+        if (name.startsWith("change ")) return w_->check_boxes()[name.back().digitValue() - 1];
+        return w_->button(name);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        write_card_folder(dir_.path());
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        if (setup_name == "palette") QApplication::setPalette(dark_palette());
+        // The dark setup must have taken, or the test proves nothing.
+        if (setup_name == "stylesheet") {
+            QVERIFY(!qApp->styleSheet().isEmpty());
+        } else {
+            QVERIFY2(QApplication::palette().color(QPalette::Window).lightness() < 128,
+                     qPrintable(QApplication::palette().color(QPalette::Window).name()));
+            QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 128);
+        }
+        if (setup_name == "adwaita")
+            QCOMPARE(QApplication::style()->objectName().toLower(), QString("adwaita-dark"));
+        w_ = std::make_unique<TestMain>();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        w_->messageShow->setPlainText("Full house");
+        w_->congratulation();
+    }
+
+    void everyTextStandsOutFromItsBackground_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<State>("state");
+        const State plain = [](QWidget*) {};
+        const State focus = [](QWidget* w) { w->setFocus(Qt::TabFocusReason); };
+        const State hover = [](QWidget* w) { w->setAttribute(Qt::WA_UnderMouse); };
+        const State pressed = [](QWidget* w) { qobject_cast<QAbstractButton*>(w)->setDown(true); };
+        const State checked = [](QWidget* w) { qobject_cast<QCheckBox*>(w)->setChecked(true); };
+        const State checked_focus = [=](QWidget* w) {
+            checked(w);
+            focus(w);
+        };
+        const auto rows = [&](const QString& name,
+                              std::vector<std::pair<const char*, State>> states) {
+            for (const auto& [state_name, state] : states)
+                QTest::newRow(qPrintable(name + ", " + state_name)) << name << state;
+        };
+        rows("heading", {{"plain", plain}});
+        for (int i = 1; i <= kHandSize; ++i)
+            rows(QString("change %1").arg(i), {{"plain", plain},
+                                               {"focus", focus},
+                                               {"hover", hover},
+                                               {"pressed", pressed},
+                                               {"checked", checked},
+                                               {"checked with focus", checked_focus}});
+        for (const char* button : {"card change", "New Game"})
+            rows(button,
+                 {{"plain", plain}, {"focus", focus}, {"hover", hover}, {"pressed", pressed}});
+        rows("hand name", {{"plain", plain}, {"focus", focus}});
+    }
+    void everyTextStandsOutFromItsBackground() {
+        QFETCH(QString, name);
+        QFETCH(State, state);
+        QWidget* widget = part(name);
+        QVERIFY(widget != nullptr);
+        state(widget);
+        widget->update();
+        QCoreApplication::processEvents();
+
+        const QImage shot = w_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = shot.devicePixelRatio();
+        const QRect area = text_area(widget).translated(widget->mapTo(w_.get(), QPoint(0, 0)));
+        const QRect device(area.topLeft() * ratio, area.size() * ratio);
+        const Reading reading = read_text(shot.copy(device));
+        qInfo("%s: %s on %s, %.1f:1", QTest::currentDataTag(), qPrintable(reading.text.name()),
+              qPrintable(reading.background.name()), reading.ratio);
+
+        // Back to how it was, for the next row.
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setDown(false);
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(false);
+        widget->setAttribute(Qt::WA_UnderMouse, false);
+        w_->setFocus();
+
+        QVERIFY2(reading.ratio >= 4.5, qPrintable(QString("%1:1").arg(reading.ratio, 0, 'f', 1)));
+    }
+
+    void cleanupTestCase() { w_.reset(); }
+};
+
+// Sets up the theme named by the first argument, then runs the tests with the rest.
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s palette|qt5ct|adwaita|stylesheet [Qt Test options]\n",
+                     argv[0]);
+        return 2;
+    }
+    setup_name = argv[1];
+    QTemporaryDir config;
+    std::vector<std::string> words{argv[0]};
+    if (setup_name == "qt5ct") {
+        const QString dir = config.path() + "/qt5ct";
+        QDir().mkpath(dir);
+        QFile conf(dir + "/qt5ct.conf");
+        if (!conf.open(QIODevice::WriteOnly)) return 1;
+        conf.write(
+            "[Appearance]\n"
+            "color_scheme_path=/usr/share/qt5ct/colors/darker.conf\n"
+            "custom_palette=true\n"
+            "style=Fusion\n");
+        conf.close();
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORMTHEME", "qt5ct");
+    } else if (setup_name == "adwaita") {
+        words.insert(words.end(), {"-style", "Adwaita-Dark"});
+    } else if (setup_name == "stylesheet") {
+        const QString path = config.path() + "/dark.qss";
+        QFile sheet(path);
+        if (!sheet.open(QIODevice::WriteOnly)) return 1;
+        sheet.write("QWidget{color:#e0e0e0;background-color:#2b2b2b}\n");
+        sheet.close();
+        words.insert(words.end(), {"-stylesheet", path.toStdString()});
+    } else if (setup_name != "palette") {
+        std::fprintf(stderr, "unknown setup %s\n", argv[1]);
+        return 2;
+    }
+    for (int i = 2; i < argc; ++i)
+        words.emplace_back(argv[i]);
+    std::vector<char*> args;
+    for (std::string& word : words)
+        args.push_back(word.data());
+    args.push_back(nullptr);
+    int count = int(words.size());
+    QApplication app(count, args.data());
+    WindowThemeTest test;
+    return QTest::qExec(&test, count, args.data());
+}
+
+#include "window_theme_test.moc"
