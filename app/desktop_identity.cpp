@@ -17,6 +17,7 @@ namespace {
 // The icon compiled into the program, decoded only when something asks for a picture of it: the X
 // platform does as it creates the window, the offscreen platform never does, and start-up pays
 // only for what is shown. Each size is read as the PNG it is, without asking every image plugin.
+// QIcon::addFile does neither: it decodes every size at once, after loading every image plugin.
 class CompiledIcon : public QIconEngine {
 public:
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {

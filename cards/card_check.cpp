@@ -3,8 +3,31 @@
 
 #include "card_check.h"
 
-namespace card_check_detail {
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Built at compile time from the hand rules, below.
+struct Tables {
+    // One in rank r's nibble: summed over a hand, each nibble counts its rank, five at most, so
+    // no count spills into the next nibble.
+    std::array<std::uint64_t, kRanks + 1> rank_count;
+    // 1 << r: one read costs fewer instructions than the shift.
+    std::array<std::uint32_t, kRanks + 1> rank_bit;
+    // By key: bit 0 set for a flush, bit r set when the hand holds rank r. Picks a row of names.
+    std::array<std::uint8_t, 1 << (kRanks + 1)> row;
+    // Row i is names[2 * i] for a hand that holds no rank exactly three times, and names[2 * i + 1]
+    // for one that does.
+    std::array<std::string_view, 16> names;
+};
+
+constexpr std::uint64_t kNibbleLowBits = 0x1111111111111111;
 
 enum Name : std::uint8_t {
     kRoyal,
@@ -61,14 +84,6 @@ constexpr Pattern pattern_of(int different, bool triple) {
     }
 }
 
-// The number of ranks a key holds, by bit arithmetic rather than a loop over the thirteen: the
-// table below has 16,384 keys, and clang stops a constant evaluation after a million steps.
-constexpr int ranks_held(unsigned ranks) {
-    unsigned x = ranks - ((ranks >> 1) & 0x55555555u);
-    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-    return int((((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
-}
-
 // What decides a row of names: whether the hand is a flush, how many different ranks it holds,
 // and for five of them whether they form a sequence.
 constexpr std::size_t kind_of(bool flush, int different, Sequence sequence) {
@@ -113,7 +128,7 @@ constexpr Tables make_tables() {
     for (unsigned key = 0; key < t.row.size(); ++key) {
         const bool flush = key & 1u;
         const unsigned ranks = key & ~1u;
-        const int different = ranks_held(ranks);
+        const int different = __builtin_popcount(ranks);
         if (different < 1 || different > kHandSize) {
             continue;
         }
@@ -137,8 +152,50 @@ constexpr bool only_three_has_both_low_bits() {
 }
 static_assert(only_three_has_both_low_bits());
 
-}  // namespace
-
 constexpr Tables kTables = make_tables();
 
-}  // namespace card_check_detail
+// Whether the five cards c[0] to c[4] all have the same mark.
+bool one_mark(const Card* c) {
+#if defined(__SSE2__)
+    // Three loads hold cards 0 and 1, 2 and 3, 3 and 4, marks in bytes 0 and 8. Comparing the
+    // first with the second and the second with the third matches marks 0 with 2, 1 with 3, 2
+    // with 3 and 3 with 4: all five alike. The other bytes, ranks and padding, are not looked at.
+    // This takes fewer instructions than four comparisons of single characters.
+    static_assert(sizeof(Card) == 8 && offsetof(Card, mark) == 0);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 2));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3));
+    const int equal = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, d)));
+    return (equal & 0x0101) == 0x0101;
+#else
+    const char m = c[0].mark;
+    return (m == c[1].mark) & (m == c[2].mark) & (m == c[3].mark) & (m == c[4].mark);
+#endif
+}
+
+}  // namespace
+
+// Optimised builds use link-time optimisation, which then inlines this into its callers as if it
+// were defined in the header: the call would cost more than the work. GCC warns that a function
+// other files see might not be inlinable; where it is not, it is simply called.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] std::string_view CardCheck::card_check(const Hand& hand) const {
+    if (hand.size() != kHandSize) {
+        return {};
+    }
+    // Table reads and bit arithmetic, no sorting and no branches.
+    const Card* c = hand.data();
+    unsigned key = one_mark(c);
+    std::uint64_t counts = 0;
+    for (int i = 0; i < kHandSize; ++i) {
+        const unsigned r = unsigned(c[i].number);
+        assert(r >= 1 && r <= kRanks);
+        key |= kTables.rank_bit[r];
+        counts += kTables.rank_count[r];
+    }
+    // Of the counts 0 to 5, only 3 has both of its two lowest bits set.
+    const bool triple = (counts & (counts >> 1) & kNibbleLowBits) != 0;
+    return kTables.names[2u * kTables.row[key] + triple];
+}
+#pragma GCC diagnostic pop
