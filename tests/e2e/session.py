@@ -379,12 +379,14 @@ class Session:
                               timeout=kwargs.pop("timeout", 30), **kwargs)
 
     def start(self, program, args=(), cwd=None, stdout=subprocess.DEVNULL, env=None,
-              stdin=subprocess.DEVNULL):
+              stdin=subprocess.DEVNULL, preexec=None):
         """Starts ``program`` with ``args`` in folder ``cwd`` (the card folder's parent).
 
         ``stdout`` is anything ``subprocess.Popen`` takes (a file, a descriptor, DEVNULL) or
         ``CLOSED``. ``env`` adds to the session's environment (a value None removes a
-        variable). Standard error goes to a file, ``Program.stderr()``."""
+        variable). ``preexec``, if given, runs in the new process just before the program
+        starts, to set a resource limit for example. Standard error goes to a file,
+        ``Program.stderr()``."""
         full_env = dict(self.env)
         for key, value in (env or {}).items():
             if value is None:
@@ -392,11 +394,13 @@ class Session:
             else:
                 full_env[key] = value
         err_path = os.path.join(self.work, f"stderr-{len(self._programs)}")
-        preexec = None
+        before = preexec
         if stdout is CLOSED:
             stdout = subprocess.DEVNULL
 
             def preexec():
+                if before:
+                    before()
                 os.close(1)
 
         with open(err_path, "wb") as err:
@@ -666,6 +670,28 @@ class Program:
     def screenshot(self):
         """A ``Picture`` of the window's inside, in screen coordinates."""
         return self.session.screenshot(self.geometry())
+
+    def change_cards(self, *boxes, timeout=10):
+        """Plays one card change as a screen reader does: ticks the boxes numbered in ``boxes``
+        (1 to 5) and presses card change. Returns once the change is over, which unticks the
+        boxes; fails if the program ends or the window stops answering within ``timeout``
+        seconds."""
+        pyatspi = atspi()
+        ticks = [self.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX) for i in boxes]
+        for box in ticks:
+            self.act(box, "Toggle")
+        if not wait_for(lambda: all(self.checked(b) for b in ticks), timeout):
+            raise AssertionError(f"boxes {boxes} did not tick; standard error: {self.stderr()}")
+        self.act(self.find("card change", pyatspi.ROLE_PUSH_BUTTON), "Press")
+
+        def over():
+            if not self.running():
+                raise AssertionError(f"the program ended with status {self.process.returncode}"
+                                     f" during a card change; standard error: {self.stderr()}")
+            return not any(self.checked(b) for b in ticks)
+
+        if not wait_for(over, timeout):
+            raise AssertionError(f"a card change was not over within {timeout} s")
 
     def positions(self, title="Vantresk"):
         """The five card positions, left to right as created, as accessibles: the labels after
