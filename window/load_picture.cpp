@@ -12,6 +12,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include "descriptor.h"
+
 namespace {
 // Far beyond any card, far below what strains memory: a picture that claims more is broken or
 // hostile, and decoding it would allocate all of it first and stretch the window to fit.
@@ -53,17 +55,6 @@ bool holds_every_row(const QByteArray& header, qint64 file_size) {
     // Divided rather than multiplied: a hostile header must not overflow the sum.
     return pixel_bytes >= 0 && (row_bytes == 0 || qAbs(height) <= pixel_bytes / row_bytes);
 }
-
-// Closes the descriptor when the load is over, whichever way it ends.
-struct Descriptor {
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    const int fd;
-};
 
 }  // namespace
 

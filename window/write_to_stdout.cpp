@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "descriptor.h"
+
 namespace {
 
 // Set while standard output ends in part of a line: a short write, as on a full disk, left the
@@ -42,17 +44,6 @@ std::size_t put_at_once(int fd, Way way, const char* p, std::size_t size) {
     }
     return done;
 }
-
-// Closes the descriptor when the write is over, whichever way it ends.
-struct Descriptor {
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    const int fd;
-};
 
 // Writes what standard output takes at once, without ever waiting for a reader, and returns how
 // many bytes that was.
