@@ -130,7 +130,8 @@ class KeyboardPlay(session.SessionTest):
     def test_weston(self):
         """keyboard play on weston, as a Wayland client, closed by the compositor"""
         if len(ARGS) < 3:  # noqa: F821
-            self.skipTest("weston's close key was not built: libweston-dev is not installed")
+            self.skipTest("weston's close key was not built: no libweston-dev, or a weston other "
+                          "than 10 (see the configure output)")
         self.play(weston=self.weston(modules=[ARGS[2]]))  # noqa: F821
 
 
