@@ -193,7 +193,7 @@ if __name__ == "__main__":
     # the test cannot judge the game, and says so as a skip.
     again = dict(os.environ, VANTRESK_ONE_TRY="1")
     silent = 0
-    for attempt in range(3):
+    for _ in range(3):
         run = subprocess.run([sys.executable, "-B", *sys.argv], env=again,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         print(run.stdout, end="", flush=True)
