@@ -141,7 +141,7 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 class CapturedStdout {
 public:
     CapturedStdout() : saved_(::dup(STDOUT_FILENO)) {
-        file_.open();
+        if (!file_.open()) qFatal("cannot make a file to capture standard output in");
         ::dup2(file_.handle(), STDOUT_FILENO);
     }
     // Output nobody asked for, such as the report of a check that failed while capturing, is passed
@@ -155,7 +155,7 @@ public:
     std::string text() {
         restore();
         QFile in(file_.fileName());
-        in.open(QIODevice::ReadOnly);
+        if (!in.open(QIODevice::ReadOnly)) qFatal("cannot read back the captured standard output");
         return in.readAll().toStdString();
     }
 

@@ -79,7 +79,7 @@ public:
         struct statvfs fs {};
         ::statvfs(dir_.constData(), &fs);
         QFile ballast(ballast_path());
-        ballast.open(QIODevice::WriteOnly);
+        if (!ballast.open(QIODevice::WriteOnly)) qFatal("cannot fill the small tmpfs");
         ballast.write(QByteArray(qint64(fs.f_bavail * fs.f_frsize), 'x'));
     }
     void free() override { QFile::remove(ballast_path()); }
