@@ -16,7 +16,7 @@ struct Case {
     const char* name;
     const char* variable;
     std::optional<std::string> before;  // nullopt: not set
-    std::string after;
+    std::optional<std::string> after;   // nullopt: left unset
 };
 
 class SkipOpenglProbe : public testing::TestWithParam<Case> {
@@ -33,13 +33,23 @@ TEST_P(SkipOpenglProbe, LeavesTheUsersChoice) {
     }
     skip_opengl_probe();
     const char* value = std::getenv(c.variable);
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value, c.after);
+    if (!c.after) {
+        EXPECT_EQ(value, nullptr);
+    } else {
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value, *c.after);
+    }
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
 }
 
 constexpr const char* kX = "QT_XCB_GL_INTEGRATION";
 constexpr const char* kWayland = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
+// From Qt 6.8 on, Qt's title bar on Wayland brings up no EGL, so it stays.
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+const std::optional<std::string> kNoTitleBar = "1";
+#else
+const std::optional<std::string> kNoTitleBar = std::nullopt;
+#endif
 
 // Set but empty is still the user's word: Qt then does what it always does.
 INSTANTIATE_TEST_SUITE_P(Environment, SkipOpenglProbe,
@@ -47,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Environment, SkipOpenglProbe,
                                          Case{"x_glx", kX, "xcb_glx", "xcb_glx"},
                                          Case{"x_egl", kX, "xcb_egl", "xcb_egl"},
                                          Case{"x_empty", kX, "", ""},
-                                         Case{"wayland_unset", kWayland, std::nullopt, "1"},
+                                         Case{"wayland_unset", kWayland, std::nullopt, kNoTitleBar},
                                          Case{"wayland_title_bar", kWayland, "0", "0"},
                                          Case{"wayland_empty", kWayland, "", ""}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
