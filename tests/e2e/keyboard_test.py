@@ -6,7 +6,12 @@ Ctrl+N deals, Tab moves from box to box and on to the buttons, Space ticks a box
 card change, and each change writes its trace line; the positions are named for a screen reader
 by the cards of that line. Played left to right, with -reverse, and at scale factor 2, where the
 window must still open wholly on the screen; and once more as a Wayland client of weston, where
-the compositor asks the window to close.
+the compositor asks the window to close. No play loads a GL driver into the game.
+
+On weston the game is played as a sighted player plays it, keys in and trace lines out, without
+AT-SPI: Qt 5.15.15's bridge (Debian 13 and unstable) asks the registry for its place before it
+has reached the accessibility bus, and never asks again, so a Qt 5 window on Wayland is not on
+the bus there. The names are checked on X.
 
 Usage: keyboard_test.py PROGRAM CARD_FOLDER_PARENT [WESTON_CLOSE_KEY_MODULE]
 """
@@ -28,21 +33,23 @@ class KeyboardPlay(session.SessionTest):
             game_run = self.session.start(program, args, cwd=game, stdout=out,
                                           env=dict(env or {}, **(weston.env if weston else {})))
         self.addCleanup(game_run.kill)
-        game_run.wait_window()
 
         if weston:
+            weston.wait_toplevel(game_run)
             weston.activate()
+            boxes = positions = None
         else:
+            game_run.wait_window()
             x, y, width, height = game_run.geometry()
             screen_width, screen_height = session.SCREEN
             self.assertTrue(
                 x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height,
                 f"the window is not wholly on the screen: {width}x{height} at {x},{y}")
             game_run.activate()
-
-        pyatspi = session.atspi()
-        boxes = [game_run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX) for i in range(1, 6)]
-        positions = game_run.positions()
+            pyatspi = session.atspi()
+            boxes = [game_run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX)
+                     for i in range(1, 6)]
+            positions = game_run.positions()
 
         lines = []
 
@@ -60,14 +67,19 @@ class KeyboardPlay(session.SessionTest):
             self.assertIsNotNone(text, f"no trace line {number} within 10 s; standard error: "
                                  f"{game_run.stderr()}")
             self.assertRegex(text, "^" + session.TRACE_LINE.pattern + "$")
-            spoken = [session.spoken_name(c) for c in session.trace_cards(text)]
-            names = session.wait_for(
-                lambda: spoken == [game_run.name(p) for p in positions], 5)
-            self.assertTrue(names, f"the positions are not named as line {number}: {spoken}")
+            if positions:
+                spoken = [session.spoken_name(c) for c in session.trace_cards(text)]
+                names = session.wait_for(
+                    lambda: spoken == [game_run.name(p) for p in positions], 5)
+                self.assertTrue(names, f"the positions are not named as line {number}: {spoken}")
             lines.append(text)
             return text
 
         def ticked(expected):
+            """Waits until exactly the boxes ``expected`` are ticked; without AT-SPI the next
+            trace line tells instead."""
+            if boxes is None:
+                return
             wanted = [i in expected for i in range(1, 6)]
             shown = session.wait_for(lambda: [game_run.checked(b)
                                               for b in boxes] == wanted, 10)
@@ -105,6 +117,9 @@ class KeyboardPlay(session.SessionTest):
         game_run.keys("ctrl+n", "space")
         self.assertNotEqual(next_line(), lines[-2], "Ctrl+N dealt the same hand again")
 
+        # The window paints into shared memory; no GL driver was loaded for it.
+        self.assertEqual(game_run.gl_drivers(), [], "GL drivers mapped into the game")
+
         if weston:
             # The close key of weston_close_key.cpp: weston sends the window xdg_toplevel.close.
             weston.keys("super+shift+q")
@@ -130,8 +145,8 @@ class KeyboardPlay(session.SessionTest):
     def test_weston(self):
         """keyboard play on weston, as a Wayland client, closed by the compositor"""
         if len(ARGS) < 3:  # noqa: F821
-            self.skipTest("weston's close key was not built: no libweston-dev, or a weston other "
-                          "than 10 (see the configure output)")
+            self.skipTest("weston's close key was not built: no libweston-dev (see the configure "
+                          "output)")
         self.play(weston=self.weston(modules=[ARGS[2]]))  # noqa: F821
 
 

@@ -490,6 +490,15 @@ class Program:
     def running(self):
         return self.process.poll() is None
 
+    def gl_drivers(self):
+        """The GL driver libraries mapped into the program: Mesa's EGL and GLX drivers, DRI
+        drivers, gbm, glapi, LLVM. The vendor-neutral libEGL, libGL and libOpenGL that Qt links
+        load no driver by themselves."""
+        with open(f"/proc/{self.pid}/maps") as f:
+            names = {line.split()[-1].rsplit("/", 1)[-1] for line in f if "/" in line}
+        driver = re.compile(r"^lib(EGL|GLX)_mesa|_dri\.so|^libLLVM|^libgbm|^libglapi")
+        return sorted(name for name in names if driver.search(name))
+
     def kill(self):
         if self.running():
             self.process.kill()
@@ -745,7 +754,7 @@ class Weston:
         require_tools(*WESTON_TOOLS)
         width, height = self.size
         self._process = self.session._spawn([
-            "weston", "--backend=x11-backend.so", "--use-pixman", f"--width={width}",
+            "weston", "--backend=x11-backend.so", self._pixman(), f"--width={width}",
             f"--height={height}", f"--socket={self.socket}", "--idle-time=0", "--debug",
             *(["--modules=" + ",".join(os.path.abspath(m) for m in self.modules)]
               if self.modules else [])
@@ -765,12 +774,34 @@ class Weston:
         self.xid = found[0]
         return self
 
+    @staticmethod
+    def _pixman():
+        """Weston's option for its software renderer: --use-pixman before weston 12."""
+        usage = subprocess.run(["weston", "--help"], capture_output=True, text=True,
+                               timeout=10)
+        known = "--renderer=" in usage.stdout + usage.stderr
+        return "--renderer=pixman" if known else "--use-pixman"
+
     def __exit__(self, *exc):
         if self._process:
             _stop(self._process)
             self.session._helpers.remove(self._process)
             self._process = None
         return False
+
+    def wait_toplevel(self, program, timeout=30):
+        """Waits until ``program`` (a ``Program``) shows a top-level window on weston."""
+
+        def shown():
+            if not program.running():
+                raise AssertionError(f"the program ended with status {program.process.returncode}"
+                                     f" before its window showed; standard error: "
+                                     f"{program.stderr()}")
+            return self.toplevel(program.pid)
+
+        if not wait_for(shown, timeout):
+            raise AssertionError(f"no window on weston within {timeout} s; standard error: " +
+                                 program.stderr())
 
     def activate(self):
         """Gives weston's X window the keyboard, which weston passes to its focused client."""
