@@ -797,7 +797,7 @@ class Weston:
                 raise AssertionError(f"the program ended with status {program.process.returncode}"
                                      f" before its window showed; standard error: "
                                      f"{program.stderr()}")
-            return self.toplevel(program.pid)
+            return self.shows_window_of(program.pid)
 
         if not wait_for(shown, timeout):
             raise AssertionError(f"no window on weston within {timeout} s; standard error: " +
@@ -807,46 +807,19 @@ class Weston:
         """Gives weston's X window the keyboard, which weston passes to its focused client."""
         self.session.run(["xdotool", "windowactivate", "--sync", self.xid])
 
-    def origin(self):
-        """Where weston's output starts on the X screen."""
-        out = self.session.run(["xwininfo", "-id", self.xid]).stdout
-        return tuple(int(re.search(key + r":\s+(-?\d+)", out).group(1))
-                     for key in ("Absolute upper-left X", "Absolute upper-left Y"))
-
-    def toplevel(self, pid):
-        """Where the top-level window of process ``pid`` is on weston's output, from weston's
-        scene graph: ((left, top, right, bottom), opaque (left, top, right, bottom) or None).
-        The opaque part leaves out the decoration a client draws around its contents."""
+    def shows_window_of(self, pid):
+        """Whether process ``pid`` has a top-level window on weston, from weston's scene
+        graph."""
         env = dict(self.session.env, WAYLAND_DISPLAY=self.socket)
         graph = subprocess.run(["weston-debug", "scene-graph"], env=env, check=True,
                                capture_output=True, text=True, timeout=10).stdout
-        view = re.search(
-            r"role xdg_toplevel, PID " + str(pid) + r",[^\n]*\n"
-            r"\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\n"
-            r"(?:\s*\[opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\])?", graph)
-        if not view:
-            return None
-        numbers = [int(n) if n is not None else None for n in view.groups()]
-        return tuple(numbers[:4]), (tuple(numbers[4:]) if numbers[4] is not None else None)
+        return re.search(r"role xdg_toplevel, PID " + str(pid) + ",", graph) is not None
 
     def keys(self, *keys):
         """Presses keys in weston, which passes them to the focused client unless it binds
         them itself."""
         self.activate()
         self.session.keys(*keys)
-
-    def click_close_button(self, pid):
-        """Clicks the close button of the title bar Qt draws for a window on weston, which has
-        no decorations of its own: the way a weston user closes it. (Weston's shells send no
-        close request of their own.) The button sits at the right end of the title bar, the
-        strip above the opaque contents."""
-        (left, top, right, _), opaque = self.toplevel(pid)
-        if opaque is None:
-            raise AssertionError("the window has no opaque contents below a title bar")
-        x, y = self.origin()
-        title_height = opaque[1] - top
-        self.session.run(["xdotool", "mousemove", "--sync", str(x + right - title_height // 2),
-                          str(y + top + title_height // 2), "click", "1"])
 
 
 # Running a test file --------------------------------------------------------------------------
