@@ -27,8 +27,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import session  # noqa: E402
 
-# Qt's notes about the platform are Qt's; anything else on standard error is the program's.
-QT_NOTE = re.compile(r"^(qt\.qpa\.|QStandardPaths: )")
+# Qt's notes about the platform are Qt's, and so are its AT-SPI bridge's about what the test's
+# AT-SPI client asks it (Qt 6.11 warns that it has no bus of its own to give); anything else on
+# standard error is the program's.
+QT_NOTE = re.compile(r"^(qt\.qpa\.|qt\.accessibility\.atspi: |QStandardPaths: )")
 
 # The boxes ticked before each card change.
 ROUNDS = ({1, 3}, {2}, {4, 5})
