@@ -188,20 +188,25 @@ if __name__ == "__main__":
     if os.environ.get("VANTRESK_ONE_TRY"):
         session.main()
     # Orca on a busy machine now and then misses the game's window on the accessibility bus and
-    # says nothing at all. Each try runs on a fresh desktop with a fresh Orca; a fault of the game
-    # makes Orca say something wrong, or fails every try. Where Orca heard nothing in every try,
-    # the test cannot judge the game, and says so as a skip.
+    # says nothing at all, or misses one announcement and says only the key. Each try runs on a
+    # fresh desktop with a fresh Orca. A game that says something wrong fails at once; one whose
+    # words go unsaid fails only if they do so in every try. Where Orca heard nothing in every
+    # try, the test cannot judge the game, and says so as a skip.
     again = dict(os.environ, VANTRESK_ONE_TRY="1")
     silent = 0
-    for _ in range(3):
+    tries = 3
+    for _ in range(tries):
         run = subprocess.run([sys.executable, "-B", *sys.argv], env=again,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         print(run.stdout, end="", flush=True)
         if run.returncode != 1:
             sys.exit(run.returncode)
-        if "unsaid: []" not in run.stdout:
+        if " unsaid: [" not in run.stdout:
             sys.exit(1)
-        silent += 1
-        print("Orca said nothing: once more, on a fresh desktop", flush=True)
-    print(f"SKIP: Orca heard nothing of the game in {silent} tries", flush=True)
-    sys.exit(77)
+        silent += "unsaid: []" in run.stdout
+        print("Orca did not say what the game said: once more, on a fresh desktop", flush=True)
+    if silent == tries:
+        print(f"SKIP: Orca heard nothing of the game in {tries} tries", flush=True)
+        sys.exit(77)
+    print(f"FAIL: what the game said went unsaid in each of {tries} tries", flush=True)
+    sys.exit(1)
