@@ -123,6 +123,10 @@ class KeyboardPlay(session.SessionTest):
         if weston:
             # The close key of weston_close_key.cpp: weston sends the window xdg_toplevel.close.
             weston.keys("super+shift+q")
+            gone = session.wait_for(lambda: not game_run.running() or
+                                    not weston.shows_window_of(game_run.pid), 20)
+            self.assertTrue(gone, "the window is still on weston 20 s after the close key ("
+                            f"{game_run.waiting_on()}); standard error: {game_run.stderr()}")
         else:
             game_run.close()
         status = game_run.wait_exit(20)

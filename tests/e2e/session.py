@@ -24,6 +24,7 @@ file starts one ``Session`` and shares it (``SessionTest`` does that).
 """
 
 import contextlib
+import glob
 import ctypes
 import os
 import re
@@ -499,6 +500,24 @@ class Program:
         driver = re.compile(r"^lib(EGL|GLX)_mesa|_dri\.so|^libLLVM|^libgbm|^libglapi")
         return sorted(name for name in names if driver.search(name))
 
+    def waiting_on(self):
+        """Where each of the program's threads waits in the kernel, and whether its X window
+        exists unmapped: enough to tell a program stuck on a call from a window manager that
+        never mapped its window."""
+        threads = []
+        for task in sorted(glob.glob(f"/proc/{self.pid}/task/*")):
+            try:
+                with open(task + "/comm") as comm, open(task + "/wchan") as wchan:
+                    threads.append(f"{comm.read().strip()} in {wchan.read().strip() or 'none'}")
+            except OSError:
+                pass
+        report = "threads: " + ", ".join(threads)
+        if not self.wayland:
+            out = self.session.run(["xdotool", "search", "--pid", str(self.pid)],
+                                   check=False).stdout.split()
+            report += f"; X windows, mapped or not: {len(out)}"
+        return report
+
     def kill(self):
         if self.running():
             self.process.kill()
@@ -529,8 +548,8 @@ class Program:
         if not self.wayland:
             self.xid = wait_for(shown, timeout)
             if not self.xid:
-                raise AssertionError(f"no window within {timeout} s; standard error: "
-                                     f"{self.stderr()}")
+                raise AssertionError(f"no window within {timeout} s ({self.waiting_on()}); "
+                                     f"standard error: {self.stderr()}")
         self.app = wait_for(on_bus, max(end - time.monotonic(), 5))
         if not self.app:
             raise AssertionError("the window is not on the accessibility bus; standard error: " +
@@ -673,8 +692,10 @@ class Program:
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
+            where = self.waiting_on()
             self.kill()
-            raise AssertionError(f"still running {timeout} s after the close request") from None
+            raise AssertionError(f"still running {timeout} s after the close request ({where})"
+                                 ) from None
 
     def screenshot(self):
         """A ``Picture`` of the window's inside, in screen coordinates."""
