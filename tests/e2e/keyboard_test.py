@@ -124,7 +124,7 @@ class KeyboardPlay(session.SessionTest):
             # The close key of weston_close_key.cpp: weston sends the window xdg_toplevel.close.
             weston.keys("super+shift+q")
             gone = session.wait_for(lambda: not game_run.running() or
-                                    not weston.shows_window_of(game_run.pid), 20)
+                                    not weston.shows_window_of(game_run.pid), 20, step=0.2)
             self.assertTrue(gone, "the window is still on weston 20 s after the close key ("
                             f"{game_run.waiting_on()}); standard error: {game_run.stderr()}")
         else:

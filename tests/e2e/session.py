@@ -24,8 +24,8 @@ file starts one ``Session`` and shares it (``SessionTest`` does that).
 """
 
 import contextlib
-import glob
 import ctypes
+import glob
 import os
 import re
 import secrets
@@ -491,6 +491,12 @@ class Program:
     def running(self):
         return self.process.poll() is None
 
+    def expect_running(self, when):
+        """Fails if the program has ended; ``when`` says what it should have been doing."""
+        if not self.running():
+            raise AssertionError(f"the program ended with status {self.process.returncode} "
+                                 f"{when}; standard error: {self.stderr()}")
+
     def gl_drivers(self):
         """The GL driver libraries mapped into the program: Mesa's EGL and GLX drivers, DRI
         drivers, gbm, glapi, LLVM. The vendor-neutral libEGL, libGL and libOpenGL that Qt links
@@ -528,20 +534,14 @@ class Program:
         On Wayland only the accessible tree tells."""
         pattern = "^" + re.escape(title) + "$"
 
-        def ended():
-            if not self.running():
-                raise AssertionError(f"the program ended with status {self.process.returncode}"
-                                     f" before its window showed; standard error: "
-                                     f"{self.stderr()}")
-
         def shown():
-            ended()
+            self.expect_running("before its window showed")
             out = self.session.run(["xdotool", "search", "--onlyvisible", "--pid",
                                     str(self.pid), "--name", pattern], check=False).stdout
             return out.split()[0] if out.split() else None
 
         def on_bus():
-            ended()
+            self.expect_running("before its window showed")
             return self._find_app(title)
 
         end = time.monotonic() + timeout
@@ -666,8 +666,7 @@ class Program:
 
     def keys(self, *keys, delay=50):
         """Presses keys in the window, which has the focus; fails if the program has ended."""
-        if not self.running():
-            raise AssertionError("the program ended during play: " + self.stderr())
+        self.expect_running("during play")
         self.session.keys(*keys, delay=delay)
 
     def click(self, accessible, button=1, repeat=1, move_only=False):
@@ -715,9 +714,7 @@ class Program:
         self.act(self.find("card change", pyatspi.ROLE_PUSH_BUTTON), "Press")
 
         def over():
-            if not self.running():
-                raise AssertionError(f"the program ended with status {self.process.returncode}"
-                                     f" during a card change; standard error: {self.stderr()}")
+            self.expect_running("during a card change")
             return not any(self.checked(b) for b in ticks)
 
         if not wait_for(over, timeout):
@@ -814,15 +811,12 @@ class Weston:
         """Waits until ``program`` (a ``Program``) shows a top-level window on weston."""
 
         def shown():
-            if not program.running():
-                raise AssertionError(f"the program ended with status {program.process.returncode}"
-                                     f" before its window showed; standard error: "
-                                     f"{program.stderr()}")
+            program.expect_running("before its window showed")
             return self.shows_window_of(program.pid)
 
         if not wait_for(shown, timeout):
-            raise AssertionError(f"no window on weston within {timeout} s; standard error: " +
-                                 program.stderr())
+            raise AssertionError(f"no window on weston within {timeout} s "
+                                 f"({program.waiting_on()}); standard error: {program.stderr()}")
 
     def activate(self):
         """Gives weston's X window the keyboard, which weston passes to its focused client."""
