@@ -354,7 +354,7 @@ class Session:
             raise RuntimeError("dbus-daemon did not start: " + self.log("dbus"))
         self.env["DBUS_SESSION_BUS_ADDRESS"] = line
 
-        self._spawn(["openbox"], "openbox")
+        self.window_manager = self._spawn(["openbox"], "openbox")
         if not wait_for(lambda: self.run(["wmctrl", "-m"], check=False).returncode == 0, 10):
             raise RuntimeError(f"openbox did not start on {self.display}: " +
                                self.log("openbox") + self.log("xvfb"))
@@ -507,21 +507,21 @@ class Program:
         return sorted(name for name in names if driver.search(name))
 
     def waiting_on(self):
-        """Where each of the program's threads waits in the kernel, and whether its X window
-        exists unmapped: enough to tell a program stuck on a call from a window manager that
-        never mapped its window."""
-        threads = []
-        for task in sorted(glob.glob(f"/proc/{self.pid}/task/*")):
-            try:
-                with open(task + "/comm") as comm, open(task + "/wchan") as wchan:
-                    threads.append(f"{comm.read().strip()} in {wchan.read().strip() or 'none'}")
-            except OSError:
-                pass
-        report = "threads: " + ", ".join(threads)
+        """Where each of the program's threads waits in the kernel; on X also its windows as the
+        server has them, title and map state, and where openbox waits: enough to tell a program
+        stuck on a call from a window manager that never mapped its window."""
+        report = "threads: " + _threads(self.pid)
         if not self.wayland:
-            out = self.session.run(["xdotool", "search", "--pid", str(self.pid)],
-                                   check=False).stdout.split()
-            report += f"; X windows, mapped or not: {len(out)}"
+            for xid in self.session.run(["xdotool", "search", "--pid", str(self.pid)],
+                                        check=False).stdout.split():
+                info = self.session.run(["xwininfo", "-id", xid], check=False).stdout
+                title = re.search(r"Window id: \S+ (.*)", info)
+                state = re.search(r"Map State: (\S+)", info)
+                report += (f"; window {xid} {title.group(1) if title else '(no title)'} "
+                           f"{state.group(1) if state else '(gone)'}")
+            wm = self.session.window_manager
+            report += ("; openbox: " + _threads(wm.pid) if wm.poll() is None else
+                       f"; openbox ended with status {wm.returncode}")
         return report
 
     def kill(self):
@@ -743,6 +743,16 @@ class Program:
             cards = {colour_card(tuple(c)) for c in colours} - {None}
             shown.append(cards.pop() if len(cards) == 1 else "?" if cards else None)
         return shown
+
+
+def _threads(pid):
+    """Each thread of process ``pid`` and where it waits in the kernel."""
+    threads = []
+    for task in sorted(glob.glob(f"/proc/{pid}/task/*")):
+        with contextlib.suppress(OSError), open(task + "/comm") as comm, \
+                open(task + "/wchan") as wchan:
+            threads.append(f"{comm.read().strip()} in {wchan.read().strip() or 'none'}")
+    return ", ".join(threads)
 
 
 # Weston ---------------------------------------------------------------------------------------
