@@ -84,7 +84,10 @@ class StalledTerminal(session.SessionTest):
         drain(master)
         run.change_cards(1)
         text = b""
-        while not text.endswith(b"\n") and select.select([master], [], [], 5)[0]:
+        # The end of a line cut short before is written on its own and may come alone: read on
+        # until a line with something on it has ended.
+        while not text.lstrip(b"\r\n").endswith(b"\n") and \
+                select.select([master], [], [], 5)[0]:
             text += os.read(master, 65536)
         # The terminal sends each line end as CR LF; a line cut short before ends first.
         self.assertRegex(text.decode(errors="replace"),
