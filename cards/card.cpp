@@ -33,20 +33,6 @@ Card draw(Engine& engine) {
     return card[pick(engine)];
 }
 
-std::string face_image_path(const Card& c) {
-    return "card/" + std::string(1, c.mark) + std::to_string(c.number) + ".bmp";
-}
-
-std::string cover_image_path() { return "card/cover.bmp"; }
-
-std::string sharp_image_path(const std::string& image_path) {
-    const std::size_t dot = image_path.rfind('.');
-    const std::size_t slash = image_path.rfind('/');
-    const bool has_suffix = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::size_t at = has_suffix ? dot : image_path.size();
-    return image_path.substr(0, at) + "@2x" + image_path.substr(at);
-}
-
 std::string card_name(const Card& c) {
     std::string rank;
     switch (c.number) {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Vantresk developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Cards, the deck, dealing and drawing, and the card image files.
+// Cards, the deck, dealing and drawing, card names and the trace line.
 #pragma once
 
 #include <array>
@@ -54,13 +54,6 @@ Hand deal(Engine& engine);
 
 // One card of the full deck, independent of any hand: it may repeat a card the hand holds.
 Card draw(Engine& engine);
-
-// "card/S1.bmp", "card/H10.bmp": relative to the working directory.
-std::string face_image_path(const Card& c);
-std::string cover_image_path();
-// The same picture at twice the width and height, for screens of high density: "card/S1.bmp" ->
-// "card/S1@2x.bmp".
-std::string sharp_image_path(const std::string& image_path);
 
 // What the card is called aloud: "ace of spades", "10 of hearts", "queen of diamonds".
 std::string card_name(const Card& c);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "card.h"
+#include "card_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "card.h"
+#include "card_picture.h"
 #include "main_window.h"
 #include "write_to_stdout.h"
 

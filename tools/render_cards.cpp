@@ -27,7 +27,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "card.h"
+#include "card_picture.h"
 
 namespace {
 

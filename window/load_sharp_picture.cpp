@@ -6,7 +6,7 @@
 #include <QSize>
 #include <cmath>
 
-#include "card.h"
+#include "card_picture.h"
 #include "load_picture.h"
 
 namespace {

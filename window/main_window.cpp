@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include "announce.h"
+#include "card_picture.h"
 #include "load_sharp_picture.h"
 #include "place_window.h"
 #include "write_to_stdout.h"
