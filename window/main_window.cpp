@@ -3,31 +3,26 @@
 
 #include "main_window.h"
 
-#include <QAccessible>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <string_view>
 
 #include "announce.h"
-#include "card_picture.h"
-#include "load_sharp_picture.h"
+#include "left_to_right.h"
+#include "own_colours.h"
 #include "place_window.h"
+#include "show_cards.h"
 #include "write_to_stdout.h"
 
 namespace {
@@ -45,36 +40,10 @@ constexpr const char* kMessageStyle = "font: 10pt";
 constexpr const char* kMessagePlainStyle = "background-color:white; color:black";
 constexpr const char* kMessageHighlightStyle =
     "font: 20pt Cambria; background-color:#CCFFFF; color:black";
+constexpr const char* kMessageName = "message";
 constexpr QRect kGeometry{500, 100, 330, 200};
 constexpr int kGridBottomMargin = 20;
 constexpr unsigned long kPauseSeconds = 1;
-
-// What a screen reader says for a position and for the message box.
-constexpr const char* kCoverName = "card back";
-constexpr const char* kNoPictureName = "no picture";
-constexpr const char* kMessageName = "message";
-// Between the cards of an announced hand, and before its name.
-constexpr const char* kCardSeparator = ", ";
-constexpr const char* kNameSeparator = ". ";
-
-// Buttons and boxes are drawn by Fusion, which paints them in the colours the window gives: a dark
-// style such as Adwaita-Dark would keep its own dark buttons under our dark text. One for every
-// window, owned by the application: a style must outlive the widgets that use it.
-QStyle* style_in_our_colours() {
-    static QPointer<QStyle> style;
-    if (style.isNull()) {
-        style = QStyleFactory::create("Fusion");
-        style->setParent(QCoreApplication::instance());
-    }
-    return style;
-}
-
-// A position shows its picture and is named for what it shows, which is nothing of the card where
-// the picture could not be read.
-void show_picture(QLabel* label, const QPixmap& picture, const QString& name) {
-    label->setPixmap(picture);
-    label->setAccessibleName(picture.isNull() ? QString(kNoPictureName) : name);
-}
 }  // namespace
 
 Main::Main() {
@@ -87,8 +56,8 @@ Main::Main() {
     setStyleSheet(kWindowStyle);
 
     auto* layout = new QVBoxLayout;
-    card_row = new QHBoxLayout;
-    box_row = new QHBoxLayout;
+    auto* card_row = new QHBoxLayout;
+    auto* box_row = new QHBoxLayout;
     auto* grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, kGridBottomMargin);
 
@@ -104,7 +73,7 @@ Main::Main() {
         *label = new QLabel;
         card_row->addWidget(*label);
     }
-    show_cover();
+    card_dislay();
 
     QStyle* own_colours = style_in_our_colours();
     int position = 1;
@@ -115,13 +84,9 @@ Main::Main() {
         (*box)->setAccessibleName(QString("change card %1").arg(position++));
         box_row->addWidget(*box);
     }
-    keep_hand_left_to_right();
-    announcer = new Announcer(this);
-    connect(announcer, &Announcer::readerStarted, this, &Main::describe_boxes);
-    // Once the focus has moved on, and the screen reader has heard where to, a box it left
-    // learns its card.
-    connect(qApp, &QApplication::focusChanged, this, &Main::describe_boxes, Qt::QueuedConnection);
-    describe_boxes();
+    // Positions 1 to 5 run left to right, as the trace line lists them.
+    new KeepLeftToRight(this, {card_row, box_row});
+    announcer = new Announcer(this, card_labels(), check_boxes());
     // stateChanged(int) is deprecated from Qt 6.9; its successor passes a Qt::CheckState, which the
     // slots take as the int they always had.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
@@ -169,10 +134,10 @@ Main::Main() {
         setTabOrder(tab_order[i - 1], tab_order[i]);
     }
 
-    place_on_screen();
+    place_on_screen(this, kGeometry.topLeft());
     show();
     // Moved to a screen of another density, the window reads its pictures again for that density.
-    connect(windowHandle(), &QWindow::screenChanged, this, &Main::show_pictures_again);
+    connect(windowHandle(), &QWindow::screenChanged, this, &Main::card_dislay);
 }
 
 void Main::game_start() {
@@ -183,7 +148,7 @@ void Main::game_start() {
     messageShow->setPlainText(QString());
     data = deal(process_engine());
     card_dislay();
-    announce_hand({});
+    announcer->hand_shown(data, {});
 }
 
 void Main::replace_card() {
@@ -206,7 +171,7 @@ void Main::replace_card() {
     card_dislay();
     const std::string_view name = check.card_check(data);
     // A screen reader takes the window's events in turn: the hand goes before the rest.
-    announce_hand(name);
+    announcer->hand_shown(data, name);
     messageShow->setPlainText(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
     if (!name.empty()) {
         congratulation();
@@ -217,71 +182,11 @@ void Main::replace_card() {
 
 void Main::pause() { QThread::sleep(kPauseSeconds); }
 
-void Main::card_dislay() {
-    const auto labels = card_labels();
-    const qreal ratio = devicePixelRatioF();
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        show_picture(labels[i], load_sharp_picture(face_image_path(data[i]), ratio),
-                     QString::fromStdString(card_name(data[i])));
-    }
-}
-
-void Main::show_cover() {
-    // One back for all five places: read once.
-    const QPixmap cover = load_sharp_picture(cover_image_path(), devicePixelRatioF());
-    for (QLabel* label : card_labels()) {
-        show_picture(label, cover, kCoverName);
-    }
-}
-
-void Main::show_pictures_again() {
-    if (data.empty()) {
-        show_cover();
-    } else {
-        card_dislay();
-    }
-}
+void Main::card_dislay() { show_cards(card_labels(), data, devicePixelRatioF()); }
 
 void Main::checkBoxclear() {
     for (QCheckBox* box : check_boxes()) {
         box->setChecked(false);
-    }
-}
-
-void Main::announce_hand(std::string_view name) {
-    if (!QAccessible::isActive()) {
-        return;
-    }
-    QStringList cards;
-    for (QLabel* label : card_labels()) {
-        cards << label->accessibleName();
-    }
-    QString line = cards.join(kCardSeparator);
-    if (!name.empty()) {
-        line += kNameSeparator + QString::fromUtf8(name.data(), static_cast<int>(name.size()));
-    }
-    announcer->say(line);
-    describe_boxes();
-}
-
-void Main::describe_boxes() {
-    if (!QAccessible::isActive()) {
-        return;
-    }
-    const auto boxes = check_boxes();
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const QString card =
-            data.empty() ? QString(kCoverName) : QString::fromStdString(card_name(data[i]));
-        const QString described = boxes[i]->accessibleDescription();
-        // A screen reader speaks a new description of the box in focus, which would say a card
-        // of the hand just announced a second time: that box waits until the focus leaves it.
-        if (boxes[i]->hasFocus() && !described.isEmpty()) {
-            continue;
-        }
-        // Every change of a description reaches the screen reader: send only real ones.
-        if (described != card) {
-            boxes[i]->setAccessibleDescription(card);
-        }
     }
 }
 
@@ -297,41 +202,6 @@ void Main::checkBoxChangedAction2(int state) { set_flag(2, state); }
 void Main::checkBoxChangedAction3(int state) { set_flag(3, state); }
 void Main::checkBoxChangedAction4(int state) { set_flag(4, state); }
 void Main::checkBoxChangedAction5(int state) { set_flag(5, state); }
-
-// The starting point, unless that would put part of the window off its screen. The window
-// manager's frame is not known before the window is shown, so the place is worked out for the
-// window's inside. Where that pushes it to the top of the screen, which is where a window too tall
-// for the screen goes, the corner given is the frame's instead, or the title bar would be off the
-// screen.
-void Main::place_on_screen() {
-    ensurePolished();
-    const QSize size = geometry().size().expandedTo(minimumSizeHint());
-    const QRect available = screen()->availableGeometry();
-    const QPoint corner = place_window(kGeometry.topLeft(), size, available);
-    if (corner.y() > available.top()) {
-        setGeometry(QRect(corner, size));
-    } else {
-        resize(size);
-        // Before the window exists, move() places its frame.
-        move(corner);
-    }
-}
-
-// Positions 1 to 5 run left to right in any layout direction, as the trace line lists them; the
-// rest of the window follows the direction. A box layout mirrors itself in a right-to-left widget,
-// so the two rows are given the direction that mirrors back.
-void Main::keep_hand_left_to_right() {
-    const auto direction = isRightToLeft() ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight;
-    card_row->setDirection(direction);
-    box_row->setDirection(direction);
-}
-
-void Main::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LayoutDirectionChange && card_row != nullptr) {
-        keep_hand_left_to_right();
-    }
-    QMainWindow::changeEvent(event);
-}
 
 void Main::set_flag(int position, int state) {
     check_box_list[position - 1] = state == Qt::Checked;

@@ -5,10 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPixmap>
 #include <array>
-#include <string>
-#include <string_view>
 
 #include "card.h"
 #include "card_check.h"
@@ -16,7 +13,6 @@
 class Announcer;
 class QCheckBox;
 class QCloseEvent;
-class QHBoxLayout;
 class QLabel;
 class QTextEdit;
 class QWidget;
@@ -42,13 +38,11 @@ public slots:
     void checkBoxChangedAction5(int state);
 
 protected:
-    void changeEvent(QEvent* event) override;
-
-    // The one-second wait of a card change. It blocks the user interface thread on purpose: the
-    // window neither redraws nor reacts until the new hand is shown all at once.
+    // The one-second wait of a card change. It blocks the event loop on purpose: the window
+    // neither repaints nor takes input until the new hand is shown all at once.
     virtual void pause();
 
-    // Shows the face of each card of `data` in its position. Requires a dealt hand.
+    // Shows the face of each card of `data` in its position, or the backs before the first deal.
     void card_dislay();
     // Unchecks the five boxes; their own slots clear the flags.
     void checkBoxclear();
@@ -85,23 +79,7 @@ protected:
 
 private:
     void set_flag(int position, int state);
-    // The card back in all five places, as before the first deal.
-    void show_cover();
-    // Shows what the positions show, read again: the back before the first deal, the hand after.
-    void show_pictures_again();
-    void keep_hand_left_to_right();
-    // Sizes the window to its contents and puts it where it fits on its screen.
-    void place_on_screen();
-    // Tells the screen reader the five cards, and the hand's name if it has one. Where no screen
-    // reader listens, this and the next do nothing.
-    void announce_hand(std::string_view name);
-    // Gives each box the card it would change as its description.
-    void describe_boxes();
 
-    // The row of cards and the row of boxes under them.
-    QHBoxLayout* card_row = nullptr;
-    QHBoxLayout* box_row = nullptr;
     Announcer* announcer = nullptr;
-
     bool closed = false;
 };
