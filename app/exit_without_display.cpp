@@ -18,8 +18,8 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
     if (type != QtFatalMsg) return;
     static const char line[] =
         "vantresk: cannot open the window: no display or windowing system could be reached\n";
-    // Written at once and unbuffered, and left by _Exit: Qt is half built, and nothing of it may
-    // run again on the way out.
+    // write(2) rather than stdio, and _Exit rather than exit: Qt is half built, and neither
+    // buffers nor atexit handlers nor static destructors may touch it on the way out.
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, std::strlen(line));
     std::_Exit(EXIT_FAILURE);
 }
@@ -28,4 +28,10 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
 
 ExitWithoutDisplay::ExitWithoutDisplay() { qt_handler = qInstallMessageHandler(handle); }
 
-ExitWithoutDisplay::~ExitWithoutDisplay() { qInstallMessageHandler(qt_handler); }
+ExitWithoutDisplay::~ExitWithoutDisplay() { end(); }
+
+void ExitWithoutDisplay::end() {
+    if (ended) return;
+    qInstallMessageHandler(qt_handler);
+    ended = true;
+}

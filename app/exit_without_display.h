@@ -3,14 +3,19 @@
 
 #pragma once
 
-// While an object of this class lives, a fatal error from Qt ends the program with one line of
-// its own on standard error and exit status 1, after Qt's message, instead of an abort and its
-// core dump. Built just before the QApplication and ended once it exists: there, the only fatal
-// error is finding no display or windowing system to open the window on.
+// From its construction until end() or its destruction, a qFatal ends the program with Qt's
+// message, then one line of its own on standard error and _Exit(1), instead of abort() and a core
+// dump. Held while the QApplication is built, where the only fatal error is finding no display.
 class ExitWithoutDisplay {
 public:
     ExitWithoutDisplay();
     ~ExitWithoutDisplay();
     ExitWithoutDisplay(const ExitWithoutDisplay&) = delete;
     ExitWithoutDisplay& operator=(const ExitWithoutDisplay&) = delete;
+
+    // Puts back the message handler that was installed before.
+    void end();
+
+private:
+    bool ended = false;
 };

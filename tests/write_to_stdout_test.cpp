@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "guard_standard_streams.h"
 #include "hand_notation.h"
 #include "window_fixture.h"
 

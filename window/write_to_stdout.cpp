@@ -10,22 +10,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "descriptor.h"
 
 namespace {
 
-// Set while standard output ends in part of a line: a short write, as on a full disk, left the
-// rest of it behind.
+// Set while standard output ends in part of a line, after a short write.
 bool torn = false;
 
-// How one piece of text goes out: fd and how to write on it without waiting.
+// How to write to a descriptor without blocking: write() on one that cannot block or has
+// O_NONBLOCK, send() with MSG_DONTWAIT on a socket, or poll() for POLLOUT before each write().
 enum class Way { Write, Send, PollThenWrite };
 
-// Writes what `fd` takes at once and returns how many bytes that was, straight to the descriptor
-// and unbuffered: a reader sees each line as it happens, and a failed write leaves no stdio state
-// behind.
+// Writes what `fd` takes without blocking, retrying on EINTR, and returns how many bytes that
+// was. Straight to the descriptor, not through stdio: a reader sees each line at once, and a
+// failed write leaves nothing buffered behind.
 std::size_t put_at_once(int fd, Way way, const char* p, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
@@ -45,18 +44,17 @@ std::size_t put_at_once(int fd, Way way, const char* p, std::size_t size) {
     return done;
 }
 
-// Writes what standard output takes at once, without ever waiting for a reader, and returns how
-// many bytes that was.
+// Writes what standard output takes without blocking, and returns how many bytes that was.
 //
-// A terminal or pipe nobody reads fills up, and a blocking write would then freeze the window for
-// good. Standard output shares its file status flags with the shell and every other process on
-// the same terminal, so setting O_NONBLOCK on it would break them; a descriptor of the program's
-// own, opened afresh on the same terminal, pipe or device, gets an open file description, and so
-// flags, of its own. It is opened per write, so that it never holds a pipe open after standard
-// output has moved on, nor keeps its reader from seeing the end.
+// A blocking write() to a pipe or terminal nobody reads would freeze the window for good. Setting
+// O_NONBLOCK on descriptor 1 would change the open file description it shares with the shell and
+// every other process on the same terminal. Opening /proc/self/fd/1 anew gives an open file
+// description of its own, with O_NONBLOCK on it alone. It is opened per write, so that it never
+// keeps a pipe open after standard output has moved on, nor keeps the reader from seeing EOF.
 //
-// A regular file is never reopened, which would lose its offset and append mode; it does not
-// block anyway. A socket cannot be reopened through /proc and is asked per call not to wait.
+// fstat() says what standard output is first. A regular file or block device is never reopened,
+// which would lose its offset and O_APPEND, and never blocks anyway. A socket cannot be opened
+// through /proc: it gets send() with MSG_DONTWAIT.
 std::size_t put(const char* p, std::size_t size) {
     struct stat status {};
     if (::fstat(STDOUT_FILENO, &status) != 0) return 0;
@@ -68,35 +66,20 @@ std::size_t put(const char* p, std::size_t size) {
 
     const Descriptor own(::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (own.fd >= 0) return put_at_once(own.fd, Way::Write, p, size);
-    // A FIFO or pipe whose reader has gone: the line has nowhere to go.
+    // ENXIO: a FIFO opened O_NONBLOCK for writing with no reader left.
     if (errno == ENXIO) return 0;
-    // Without /proc, or without the right to open the terminal again: a pipe or device still takes
-    // what poll says it has room for, but a terminal says it has room while it has any, and the
-    // write would then wait for the rest.
+    // Without /proc, or without permission to reopen the terminal. A pipe or device takes what
+    // poll() reports room for; a terminal reports POLLOUT while it has any room at all, and a
+    // blocking write() of more would then block.
     if (::isatty(STDOUT_FILENO)) return 0;
     return put_at_once(STDOUT_FILENO, Way::PollThenWrite, p, size);
 }
 
 }  // namespace
 
-void guard_standard_streams() {
-    // A reader that has gone away turns into a failed write instead of SIGPIPE, and a file that
-    // has reached the process's size limit into a short or failed write instead of SIGXFSZ: both
-    // are met like a full disk.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-    // A closed standard descriptor is parked on /dev/null so that no file or socket Qt opens later
-    // can take its number and receive the trace.
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1) {
-            ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        }
-    }
-}
-
 void write_to_stdout(const std::string& text) {
-    // A torn line is ended before anything else is written, so that whatever follows it stands on
-    // a line of its own. Until that line end gets out, nothing else is written.
+    // After a short write, a line end goes out before anything else; until it does, nothing else
+    // is written.
     if (torn) {
         if (put("\n", 1) == 0) {
             return;
