@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(w.data.size(), std::size_t(kHandSize));
         for (QLabel* label : w.card_labels())
             QVERIFY(shown_by(label).empty);
-        CapturedStdout out;
+        RedirectedStdout out;
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QCOMPARE(out.text(), to_string(w.data) + "\n");
     }
@@ -194,11 +194,11 @@ private slots:
         QFETCH(Spoil, spoil);
         QFETCH(Looks, spoilt_looks);
         QFETCH(Looks, others_look);
-        QTemporaryDir dir;
-        write_card_folder(dir.path());
-        spoil(dir.path());
+        WindowFixture<TestMain> fixture;
+        QVERIFY(fixture.make_folder());
+        spoil(fixture.dir());
         if (QTest::currentTestFailed()) return;
-        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(fixture.open());
 
         // One word per position, what it shows and what it should show: "H2", "cover", "-" for
         // nothing and "?" for a picture that is none of the cards.
@@ -226,9 +226,9 @@ private slots:
             }
             return QString::fromStdString(words);
         };
-        TestMain w;
+        TestMain& w = fixture.window();
         QCOMPARE(shown(w), expected(w));
-        CapturedStdout out;
+        RedirectedStdout out;
         std::string lines;
 
         // With nothing ticked, a card change shows the chosen hand as it is.

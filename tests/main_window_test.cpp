@@ -45,22 +45,15 @@ bool well_formed(const std::string& line) {
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<TestMain> w_;
+    WindowFixture<TestMain> fixture_;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        write_card_folder(dir_.path());
-    }
-    void init() {
-        QVERIFY(QDir::setCurrent(dir_.path()));
-        w_ = std::make_unique<TestMain>();
-    }
-    void cleanup() { w_.reset(); }
+    void initTestCase() { QVERIFY(fixture_.make_folder()); }
+    void init() { QVERIFY(fixture_.open()); }
+    void cleanup() { fixture_.close(); }
 
     void startsWithCoversAndEverythingClear() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         QCOMPARE(w.windowTitle(), QString("Vantresk"));
         QCOMPARE(w.programTitle->text(), QString("Vantresk"));
         QCOMPARE(w.programTitle->styleSheet(), QString("font: 30pt Cambria"));
@@ -92,7 +85,7 @@ private slots:
     }
 
     void buttonsAndMessageSitInTheirGridPlaces() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         auto* grid = qobject_cast<QGridLayout*>(
             w.messageShow->parentWidget()->layout()->itemAt(3)->layout());
         QVERIFY(grid != nullptr);
@@ -119,7 +112,7 @@ private slots:
     }
 
     void newGameShowsFiveDifferentCardsAndEmptiesTheMessage() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         Hand previous;
         for (int round = 0; round < 2; ++round) {
             w.messageShow->setPlainText("2 pair");
@@ -137,7 +130,7 @@ private slots:
     }
 
     void newGameLeavesBoxesAndHighlightAlone() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         QTest::mouseClick(w.check_boxes()[2], Qt::LeftButton);
         w.congratulation();
         QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
@@ -147,7 +140,7 @@ private slots:
     }
 
     void boxesSetTheirOwnFlag() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         for (int i = 0; i < kHandSize; ++i) {
             QTest::mouseClick(w.check_boxes()[i], Qt::LeftButton);
             std::array<bool, kHandSize> expected{};
@@ -159,9 +152,9 @@ private slots:
     }
 
     void cardChangeBeforeAnyDealDoesNothing() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         QTest::mouseClick(w.check_boxes()[0], Qt::LeftButton);
-        CapturedStdout out;
+        RedirectedStdout out;
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QCOMPARE(out.text(), std::string());
         QCOMPARE(w.pauses, 0);
@@ -173,14 +166,14 @@ private slots:
     }
 
     void cardChangeReplacesOnlyTickedCards() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
         bool second_changed = false, fourth_changed = false;
         for (int round = 0; round < 20; ++round) {
             const Hand before = w.data;
             QTest::mouseClick(w.check_boxes()[1], Qt::LeftButton);
             QTest::mouseClick(w.check_boxes()[3], Qt::LeftButton);
-            CapturedStdout out;
+            RedirectedStdout out;
             QTest::mouseClick(w.button("card change"), Qt::LeftButton);
             const std::string line = out.text();
 
@@ -214,11 +207,11 @@ private slots:
         QFETCH(std::string, hand);
         QFETCH(QString, name);
         QFETCH(QString, style);
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
         w.congratulation();  // left from an earlier named hand
         w.data = hand_of(hand);
-        CapturedStdout out;
+        RedirectedStdout out;
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QCOMPARE(w.data, hand_of(hand));
         QCOMPARE(out.text(), to_string(w.data) + "\n");
@@ -232,13 +225,13 @@ private slots:
     }
 
     void aDealtHandIsNamedOnlyAfterACardChange() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         // Deal until the hand makes something, then change nothing.
         for (int n = 0; n < 10000 && CardCheck().card_check(w.data).empty(); ++n)
             QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
         const Hand dealt = w.data;
         QCOMPARE(w.messageShow->toPlainText(), QString());
-        CapturedStdout out;
+        RedirectedStdout out;
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QCOMPARE(w.data, dealt);
         QVERIFY(!w.messageShow->toPlainText().isEmpty());
@@ -246,7 +239,7 @@ private slots:
     }
 
     void theRealPauseShowsNothingBeforeItEnds() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
         w.messageShow->setPlainText("typed by the player");
         QTest::mouseClick(w.check_boxes()[0], Qt::LeftButton);
@@ -264,7 +257,7 @@ private slots:
                         w.messageShow->toPlainText() == "typed by the player" &&
                         ticked(w) == std::array<bool, kHandSize>{true, false, false, false, true};
         };
-        CapturedStdout out;
+        RedirectedStdout out;
         QElapsedTimer whole_change;
         whole_change.start();
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
@@ -280,10 +273,10 @@ private slots:
     }
 
     void clicksDuringThePauseRunAfterItInOrder() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
         QTest::mouseClick(w.check_boxes()[2], Qt::LeftButton);
-        CapturedStdout out;
+        RedirectedStdout out;
         w.before_pause = [&] {
             if (w.pauses == 1) post_click(w.button("card change"));
         };
@@ -322,27 +315,25 @@ private slots:
         };
 
         const std::array<QSize, 2> sizes = {large, small};
-        std::array<std::unique_ptr<TestMain>, 2> windows;
+        std::array<WindowFixture<TestMain>, 2> fixtures;
         for (std::size_t n = 0; n < sizes.size(); ++n) {
             const QSize size = sizes[n];
-            QTemporaryDir dir;
-            write_card_folder(dir.path(), size);
-            QVERIFY(QDir::setCurrent(dir.path()));
-            auto w = std::make_unique<TestMain>();
+            QVERIFY(fixtures[n].make_folder(size));
+            TestMain* w = fixtures[n].open();
+            QVERIFY(w != nullptr);
             QCOMPARE(w->devicePixelRatioF(), 1.0);
             QCOMPARE(label_sizes(*w), own_sizes(size));  // the backs
             QTest::mouseClick(w->button("New Game"), Qt::LeftButton);
             QCOMPARE(label_sizes(*w), own_sizes(size));
             for (QCheckBox* box : w->check_boxes())
                 QTest::mouseClick(box, Qt::LeftButton);
-            CapturedStdout out;
+            RedirectedStdout out;
             QTest::mouseClick(w->button("card change"), Qt::LeftButton);
             QCOMPARE(out.text(), to_string(w->data) + "\n");
             QCOMPARE(label_sizes(*w), own_sizes(size));
-            windows[n] = std::move(w);
         }
-        const TestMain& with_large = *windows[0];
-        const TestMain& with_small = *windows[1];
+        const TestMain& with_large = fixtures[0].window();
+        const TestMain& with_small = fixtures[1].window();
         // Five large pictures side by side make the window's width, with no more beside them
         // than the layout's margins and spacing.
         QVERIFY2(
@@ -358,12 +349,12 @@ private slots:
     // order and well formed, and only ticked cards change. The sanitizer build also finds any leak
     // per change.
     void aLongSessionTracesEveryChange() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
         constexpr int kChanges = 10000;
         QPushButton* change = w.button("card change");
         std::vector<std::string> expected;
-        CapturedStdout out;
+        RedirectedStdout out;
         for (int n = 0; n < kChanges; ++n) {
             const Hand before = w.data;
             const int ticks = n % (1 << kHandSize);
@@ -387,7 +378,7 @@ private slots:
     // Twenty ticks and clicks made while the first change waits are twenty further changes, each
     // of its own ticked card, in order, none lost.
     void aClickStormDuringOnePauseLosesNoChange() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
         constexpr int kStorm = 20;
         std::vector<Hand> hands;  // after each change
@@ -399,7 +390,7 @@ private slots:
             }
         };
         w.after_pause = [&] { hands.push_back(w.data); };
-        CapturedStdout out;
+        RedirectedStdout out;
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QTRY_COMPARE(w.pauses, 1 + kStorm);
         QCOMPARE(int(hands.size()), 1 + kStorm);
@@ -417,7 +408,7 @@ private slots:
     // A close request that waits behind a card change, as one made during the pause does, ends
     // the game: the clicks queued behind it change, pause and trace nothing.
     void inputQueuedBehindACloseDoesNothing() {
-        TestMain& w = *w_;
+        TestMain& w = fixture_.window();
         QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
         bool drained = false;
         w.before_pause = [&] {
@@ -433,7 +424,7 @@ private slots:
             QMetaObject::invokeMethod(
                 &w, [&] { drained = true; }, Qt::QueuedConnection);
         };
-        CapturedStdout out;
+        RedirectedStdout out;
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         const Hand at_close = w.data;
         QTRY_VERIFY(drained);

@@ -121,33 +121,35 @@ Hand hand_on_screen(const TestMain& w) {
 
 QWidget* focused() { return QApplication::focusWidget(); }
 
+// A step of a test that a row of its table decides on.
+using Step = void (*)();
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Step)
 
 class WindowAccessTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<AccessMain> w_;
+    WindowFixture<AccessMain> fixture_;
 
+    // Opened in the test, not in init(), as some tests set things up before the window exists.
     AccessMain& open_window() {
-        w_ = std::make_unique<AccessMain>();
-        w_->activateWindow();
-        if (!QTest::qWaitForWindowActive(w_.get())) qWarning("the window did not become active");
-        return *w_;
+        if (fixture_.open() == nullptr) qFatal("cannot enter the card folder");
+        AccessMain& w = fixture_.window();
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w)) qWarning("the window did not become active");
+        return w;
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        write_card_folder(dir_.path());
-    }
+    void initTestCase() { QVERIFY(fixture_.make_folder()); }
     void init() {
-        QVERIFY(QDir::setCurrent(dir_.path()));
         heard = {};
         QAccessible::installUpdateHandler(hear);
     }
     void cleanup() {
-        w_.reset();
+        fixture_.close();
         reader_listens(false);
         QAccessible::installUpdateHandler(nullptr);
         QApplication::setLayoutDirection(Qt::LeftToRight);
@@ -191,7 +193,8 @@ private slots:
 
     void aPictureThatCannotBeReadIsNamedSo() {
         AccessMain& w = open_window();
-        const QString path = dir_.path() + "/" + QString::fromStdString(face_image_path({'H', 7}));
+        const QString path =
+            fixture_.dir() + "/" + QString::fromStdString(face_image_path({'H', 7}));
         QVERIFY(QFile::rename(path, path + ".away"));
         w.data = hand_of("S2 H7 S3 S4 S5");
         w.card_dislay();
@@ -208,7 +211,7 @@ private slots:
         AccessMain& w = open_window();
         QCOMPARE(accessible(w.messageShow)->role(), QAccessible::EditableText);
         w.data = hand_of("S9 H9 C9 D2 S2");
-        CapturedStdout out;
+        RedirectedStdout out;
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QCOMPARE(text_of(w.messageShow), QString("fullhouse"));
         QTest::keySequence(&w, QKeySequence::New);
@@ -241,7 +244,7 @@ private slots:
     // Ctrl+N deals, Space ticks a box and presses card change: the whole game without a mouse.
     void theKeyboardPlaysTheWholeGame() {
         AccessMain& w = open_window();
-        CapturedStdout out;
+        RedirectedStdout out;
         QTest::keySequence(&w, QKeySequence::New);
         QCOMPARE(w.data.size(), std::size_t(kHandSize));
         const Hand dealt = w.data;
@@ -272,18 +275,22 @@ private slots:
     // A right-to-left layout mirrors the window but not the hand: position 1 stays on the left,
     // so the screen reads as the trace line does, however the direction was set.
     void positionsRunLeftToRightInEveryDirection_data() {
-        QTest::addColumn<bool>("setBeforeTheWindow");
-        QTest::newRow("-reverse at start") << true;
-        QTest::newRow("direction changed while open") << false;
+        QTest::addColumn<Step>("beforeTheWindow");
+        QTest::addColumn<Step>("afterTheWindow");
+        const Step nothing = [] {};
+        const Step right_to_left = [] { QApplication::setLayoutDirection(Qt::RightToLeft); };
+        QTest::newRow("-reverse at start") << right_to_left << nothing;
+        QTest::newRow("direction changed while open") << nothing << right_to_left;
     }
     void positionsRunLeftToRightInEveryDirection() {
-        QFETCH(bool, setBeforeTheWindow);
-        if (setBeforeTheWindow) QApplication::setLayoutDirection(Qt::RightToLeft);
+        QFETCH(Step, beforeTheWindow);
+        QFETCH(Step, afterTheWindow);
+        beforeTheWindow();
         AccessMain& w = open_window();
-        if (!setBeforeTheWindow) QApplication::setLayoutDirection(Qt::RightToLeft);
+        afterTheWindow();
         QVERIFY(w.isRightToLeft());
         w.data = hand_of("S1 H2 C3 D4 S5");
-        CapturedStdout out;
+        RedirectedStdout out;
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QTest::qWait(0);  // the layout settles
         QCOMPARE(out.text(), to_string(hand_on_screen(w)) + "\n");
@@ -299,63 +306,67 @@ private slots:
 
     // A deal or a card change is told to the screen reader once, as the five cards left to right
     // by the names their pictures carry and then the hand's name; each box says which card it
-    // changes. Nothing is said before the pause of a change is over.
-    void theScreenReaderHearsEveryDealAndChange_data() {
-        QTest::addColumn<bool>("deal");
+    // changes. A deal is never named.
+    void theScreenReaderHearsEveryDeal_data() {
+        QTest::addColumn<QString>("handBefore");
+        QTest::newRow("deal") << "";
+        QTest::newRow("deal of a named hand, which is never named") << "S9 H9 C9 D2 S2";
+    }
+    void theScreenReaderHearsEveryDeal() {
+        QFETCH(QString, handBefore);
+        AccessMain& w = open_window();
+        reader_listens(true);
+        w.data = hand_of(handBefore.toStdString());
+        RedirectedStdout out;
+        QTest::keySequence(&w, QKeySequence::New);
+        out.text();
+        QCOMPARE(heard.lines, QStringList{names_of(w.data).join(", ")});
+        w.button("New Game")->setFocus();
+        QTRY_COMPARE(descriptions_of(w), names_of(w.data));
+    }
+
+    // Nothing is said before the pause of a change is over. A card whose picture cannot be read is
+    // said to have none, but its box still names it.
+    void theScreenReaderHearsEveryChange_data() {
         QTest::addColumn<QString>("hand");
-        QTest::addColumn<QString>("unreadable");
+        QTest::addColumn<QStringList>("unreadable");
         QTest::addColumn<QString>("line");
-        QTest::newRow("deal") << true << ""
-                              << ""
-                              << "";
-        QTest::newRow("deal of a named hand, which is never named") << true << "S9 H9 C9 D2 S2"
-                                                                    << ""
-                                                                    << "";
         QTest::newRow("change to a named hand")
-            << false << "S9 H9 C9 D2 S2"
-            << ""
+            << "S9 H9 C9 D2 S2" << QStringList()
             << "9 of spades, 9 of hearts, 9 of clubs, 2 of diamonds, 2 of spades. fullhouse";
         QTest::newRow("change to a hand without a name")
-            << false << "S1 H3 C5 D7 S9"
-            << ""
+            << "S1 H3 C5 D7 S9" << QStringList()
             << "ace of spades, 3 of hearts, 5 of clubs, 7 of diamonds, 9 of spades";
         QTest::newRow("change, one picture unreadable")
-            << false << "S2 H7 S3 S4 S5"
-            << "H7"
+            << "S2 H7 S3 S4 S5" << QStringList{"H7"}
             << "2 of spades, no picture, 3 of spades, 4 of spades, 5 of spades";
     }
-    void theScreenReaderHearsEveryDealAndChange() {
-        QFETCH(bool, deal);
+    void theScreenReaderHearsEveryChange() {
         QFETCH(QString, hand);
-        QFETCH(QString, unreadable);
+        QFETCH(QStringList, unreadable);
         QFETCH(QString, line);
         AccessMain& w = open_window();
         reader_listens(true);
-        if (!hand.isEmpty()) w.data = hand_of(hand.toStdString());
-        const QString path = unreadable.isEmpty()
-                                 ? QString()
-                                 : dir_.path() + "/" +
-                                       QString::fromStdString(face_image_path(
-                                           hand_of(unreadable.toStdString()).front()));
-        if (!path.isEmpty()) QVERIFY(QFile::rename(path, path + ".away"));
-        CapturedStdout out;
-        if (deal) {
-            QTest::keySequence(&w, QKeySequence::New);
-            line = names_of(w.data).join(", ");
-        } else {
-            // Two boxes ticked, and the hand put back before the pause: the change draws nothing.
-            w.before_pause = [&] {
-                w.data = hand_of(hand.toStdString());
-                QCOMPARE(heard.lines, QStringList());
-            };
-            w.check_boxes()[1]->setChecked(true);
-            w.check_boxes()[3]->setChecked(true);
-            QTest::mouseClick(w.button("card change"), Qt::LeftButton);
-        }
-        if (!path.isEmpty()) QVERIFY(QFile::rename(path + ".away", path));
+        w.data = hand_of(hand.toStdString());
+        QStringList away;
+        for (const QString& c : unreadable)
+            away << fixture_.dir() + "/" +
+                        QString::fromStdString(face_image_path(hand_of(c.toStdString()).front()));
+        for (const QString& path : away)
+            QVERIFY(QFile::rename(path, path + ".away"));
+        RedirectedStdout out;
+        // Two boxes ticked, and the hand put back before the pause: the change draws nothing.
+        w.before_pause = [&] {
+            w.data = hand_of(hand.toStdString());
+            QCOMPARE(heard.lines, QStringList());
+        };
+        w.check_boxes()[1]->setChecked(true);
+        w.check_boxes()[3]->setChecked(true);
+        QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+        for (const QString& path : away)
+            QVERIFY(QFile::rename(path + ".away", path));
         out.text();
         QCOMPARE(heard.lines, QStringList{line});
-        // The box names the card even where its picture is missing.
         w.button("New Game")->setFocus();
         QTRY_COMPARE(descriptions_of(w), names_of(w.data));
     }
@@ -390,7 +401,7 @@ private slots:
     void theAnnouncementsAreForTheEarOnly() {
         AccessMain& w = open_window();
         w.data = hand_of("S9 H9 C9 D2 S2");
-        CapturedStdout out;
+        RedirectedStdout out;
         QTest::mouseClick(w.button("card change"), Qt::LeftButton);
         QTest::keySequence(&w, QKeySequence::New);
         QCOMPARE(heard.lines, QStringList());

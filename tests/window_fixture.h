@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Helpers for driving the window in-process: a card folder whose pictures tell the cards apart, a
-// way to spoil it, a window whose pause a test controls, and a capture of standard output.
+// way to spoil it, a window whose pause a test controls and a fixture that opens it in the folder,
+// and standard output redirected.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -15,10 +17,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTextEdit>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,36 +141,101 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// Sends what is written to standard output into a file for the life of the object.
-class CapturedStdout {
+// A card folder made once for a suite, and a window opened in it afresh for each test: call
+// make_folder() in initTestCase, open() in init or in the test, and close() in cleanup.
+template <class Window>
+class WindowFixture {
 public:
-    CapturedStdout() : saved_(::dup(STDOUT_FILENO)) {
-        if (!file_.open()) qFatal("cannot make a file to capture standard output in");
-        ::dup2(file_.handle(), STDOUT_FILENO);
+    // The folder in a fresh temporary directory, its pictures of `size`. False where it cannot be
+    // made.
+    bool make_folder(QSize size = {4, 6}) {
+        if (!dir_.isValid()) return false;
+        write_card_folder(dir_.path(), size);
+        return true;
     }
-    // Output nobody asked for, such as the report of a check that failed while capturing, is passed
-    // on so that it is not lost.
-    ~CapturedStdout() {
+    // A fresh window, with the folder as the working directory; null where it cannot be entered.
+    Window* open() {
+        window_.reset();
+        if (!QDir::setCurrent(dir_.path())) return nullptr;
+        window_ = std::make_unique<Window>();
+        return window_.get();
+    }
+    void close() { window_.reset(); }
+
+    Window& window() const { return *window_; }
+    QString dir() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Window> window_;
+};
+
+// Standard output goes elsewhere until restore() or the end of the object: into a file, which
+// text() reads back, or onto a descriptor the test has made. dup() keeps the real one, and dup2()
+// puts it back.
+class RedirectedStdout {
+public:
+    // Into a fresh temporary file.
+    RedirectedStdout() {
+        if (!temporary_.open()) qFatal("cannot make a file to capture standard output in");
+        path_ = temporary_.fileName();
+        onto(::dup(temporary_.handle()), false);
+    }
+    // Into the file at `path`, made afresh.
+    explicit RedirectedStdout(const QString& path) : path_(path) {
+        onto(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+             false);
+    }
+    // Onto `fd`, which the object then owns; -1 leaves standard output closed.
+    struct Onto {
+        int fd;
+    };
+    explicit RedirectedStdout(Onto target) { onto(target.fd, true); }
+
+    // Output nobody read back, such as the report of a check that failed while capturing, is
+    // passed on to the real standard output so that it is not lost.
+    ~RedirectedStdout() {
         if (saved_ < 0) return;
-        const std::string unread = text();
-        write_to_stdout(unread);
+        const std::string unread = path_.isEmpty() ? std::string() : text();
+        restore();
+        if (!unread.empty()) write_to_stdout(unread);
     }
-    // Everything written so far; output goes back to where it was.
+    RedirectedStdout(const RedirectedStdout&) = delete;
+    RedirectedStdout& operator=(const RedirectedStdout&) = delete;
+
+    // Whether standard output went where it was asked to.
+    bool redirected() const { return redirected_; }
+
+    // Standard output goes back to where it was.
+    void restore() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    // Everything written to the file so far; standard output goes back to where it was.
     std::string text() {
         restore();
-        QFile in(file_.fileName());
-        if (!in.open(QIODevice::ReadOnly)) qFatal("cannot read back the captured standard output");
+        QFile in(path_);
+        if (!in.open(QIODevice::ReadOnly))
+            qFatal("cannot read back the redirected standard output");
         return in.readAll().toStdString();
     }
 
 private:
-    void restore() {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDOUT_FILENO);
-            ::close(saved_);
-            saved_ = -1;
+    void onto(int fd, bool close_without_fd) {
+        saved_ = ::dup(STDOUT_FILENO);
+        if (fd >= 0) {
+            redirected_ = ::dup2(fd, STDOUT_FILENO) == STDOUT_FILENO;
+            ::close(fd);
+        } else if (close_without_fd) {
+            redirected_ = ::close(STDOUT_FILENO) == 0;
         }
     }
-    QTemporaryFile file_;
-    int saved_;
+
+    QTemporaryFile temporary_;
+    QString path_;
+    int saved_ = -1;
+    bool redirected_ = false;
 };

@@ -17,12 +17,14 @@
 #include <QTextCursor>
 #include <QtTest>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "window_fixture.h"
@@ -94,8 +96,6 @@ QRect text_area(QWidget* widget) {
     return widget->rect();
 }
 
-std::string setup_name;
-
 QPalette dark_palette() {
     QPalette palette;
     palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
@@ -109,49 +109,96 @@ QPalette dark_palette() {
     return palette;
 }
 
+// The dark setup must have taken, or the test proves nothing.
+void expect_dark_palette() {
+    QVERIFY2(QApplication::palette().color(QPalette::Window).lightness() < 128,
+             qPrintable(QApplication::palette().color(QPalette::Window).name()));
+    QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 128);
+}
+
+// A dark theme as a desktop would set it up: before the QApplication exists, through the
+// environment or the arguments Qt reads, with `config` a folder of its own to write in; then,
+// once the application exists, what is left to do and the check that it took.
+struct Setup {
+    const char* name;
+    bool (*before)(const QString& config, std::vector<std::string>& arguments);
+    void (*after)();
+};
+
+const Setup kSetups[] = {
+    {"palette", [](const QString&, std::vector<std::string>&) { return true; },
+     [] {
+         QApplication::setPalette(dark_palette());
+         expect_dark_palette();
+     }},
+    {"qt5ct",
+     [](const QString& config, std::vector<std::string>&) {
+         const QString dir = config + "/qt5ct";
+         QDir().mkpath(dir);
+         QFile conf(dir + "/qt5ct.conf");
+         if (!conf.open(QIODevice::WriteOnly)) return false;
+         conf.write(
+             "[Appearance]\n"
+             "color_scheme_path=/usr/share/qt5ct/colors/darker.conf\n"
+             "custom_palette=true\n"
+             "style=Fusion\n");
+         qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+         qputenv("QT_QPA_PLATFORMTHEME", "qt5ct");
+         return true;
+     },
+     expect_dark_palette},
+    {"adwaita",
+     [](const QString&, std::vector<std::string>& arguments) {
+         arguments.insert(arguments.end(), {"-style", "Adwaita-Dark"});
+         return true;
+     },
+     [] {
+         expect_dark_palette();
+         QCOMPARE(QApplication::style()->objectName().toLower(), QString("adwaita-dark"));
+     }},
+    {"stylesheet",
+     [](const QString& config, std::vector<std::string>& arguments) {
+         const QString path = config + "/dark.qss";
+         QFile sheet(path);
+         if (!sheet.open(QIODevice::WriteOnly)) return false;
+         sheet.write("QWidget{color:#e0e0e0;background-color:#2b2b2b}\n");
+         arguments.insert(arguments.end(), {"-stylesheet", path.toStdString()});
+         return true;
+     },
+     [] { QVERIFY(!qApp->styleSheet().isEmpty()); }},
+};
+
+// The setup named by the first argument.
+const Setup* setup = nullptr;
+
 using State = std::function<void(QWidget*)>;
+// The part of the window whose text a row measures.
+using Part = QWidget* (*)(const TestMain&);
 
 }  // namespace
 
 Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(Part)
 
 class WindowThemeTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<TestMain> w_;
-
-    QWidget* part(const QString& name) const {
-        if (name == "heading") return w_->programTitle;
-        if (name == "hand name") return w_->messageShow;
-        if (name.startsWith("change ")) return w_->check_boxes()[name.back().digitValue() - 1];
-        return w_->button(name);
-    }
+    WindowFixture<TestMain> fixture_;
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
-        write_card_folder(dir_.path());
-        QVERIFY(QDir::setCurrent(dir_.path()));
-        if (setup_name == "palette") QApplication::setPalette(dark_palette());
-        // The dark setup must have taken, or the test proves nothing.
-        if (setup_name == "stylesheet") {
-            QVERIFY(!qApp->styleSheet().isEmpty());
-        } else {
-            QVERIFY2(QApplication::palette().color(QPalette::Window).lightness() < 128,
-                     qPrintable(QApplication::palette().color(QPalette::Window).name()));
-            QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 128);
-        }
-        if (setup_name == "adwaita")
-            QCOMPARE(QApplication::style()->objectName().toLower(), QString("adwaita-dark"));
-        w_ = std::make_unique<TestMain>();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
-        w_->messageShow->setPlainText("Full house");
-        w_->congratulation();
+        QVERIFY(fixture_.make_folder());
+        setup->after();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(fixture_.open());
+        TestMain& w = fixture_.window();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.messageShow->setPlainText("Full house");
+        w.congratulation();
     }
 
     void everyTextStandsOutFromItsBackground_data() {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<Part>("part");
         QTest::addColumn<State>("state");
         const State plain = [](QWidget*) {};
         const State focus = [](QWidget* w) { w->setFocus(Qt::TabFocusReason); };
@@ -162,36 +209,51 @@ private slots:
             checked(w);
             focus(w);
         };
-        const auto rows = [&](const QString& name,
+        const auto rows = [&](const QString& name, Part part,
                               std::vector<std::pair<const char*, State>> states) {
             for (const auto& [state_name, state] : states)
-                QTest::newRow(qPrintable(name + ", " + state_name)) << name << state;
+                QTest::newRow(qPrintable(name + ", " + state_name)) << part << state;
         };
-        rows("heading", {{"plain", plain}});
+        rows("heading", [](const TestMain& w) -> QWidget* { return w.programTitle; },
+             {{"plain", plain}});
+        const std::array<Part, kHandSize> boxes{
+            [](const TestMain& w) -> QWidget* { return w.check_boxes()[0]; },
+            [](const TestMain& w) -> QWidget* { return w.check_boxes()[1]; },
+            [](const TestMain& w) -> QWidget* { return w.check_boxes()[2]; },
+            [](const TestMain& w) -> QWidget* { return w.check_boxes()[3]; },
+            [](const TestMain& w) -> QWidget* { return w.check_boxes()[4]; }};
         for (int i = 1; i <= kHandSize; ++i)
-            rows(QString("change %1").arg(i), {{"plain", plain},
-                                               {"focus", focus},
-                                               {"hover", hover},
-                                               {"pressed", pressed},
-                                               {"checked", checked},
-                                               {"checked with focus", checked_focus}});
-        for (const char* button : {"card change", "New Game"})
-            rows(button,
-                 {{"plain", plain}, {"focus", focus}, {"hover", hover}, {"pressed", pressed}});
-        rows("hand name", {{"plain", plain}, {"focus", focus}});
+            rows(QString("change %1").arg(i), boxes[i - 1],
+                 {{"plain", plain},
+                  {"focus", focus},
+                  {"hover", hover},
+                  {"pressed", pressed},
+                  {"checked", checked},
+                  {"checked with focus", checked_focus}});
+        const std::vector<std::pair<const char*, State>> button_states{
+            {"plain", plain}, {"focus", focus}, {"hover", hover}, {"pressed", pressed}};
+        rows(
+            "card change", [](const TestMain& w) -> QWidget* { return w.button("card change"); },
+            button_states);
+        rows(
+            "New Game", [](const TestMain& w) -> QWidget* { return w.button("New Game"); },
+            button_states);
+        rows("hand name", [](const TestMain& w) -> QWidget* { return w.messageShow; },
+             {{"plain", plain}, {"focus", focus}});
     }
     void everyTextStandsOutFromItsBackground() {
-        QFETCH(QString, name);
+        QFETCH(Part, part);
         QFETCH(State, state);
-        QWidget* widget = part(name);
+        TestMain& w = fixture_.window();
+        QWidget* widget = part(w);
         QVERIFY(widget != nullptr);
         state(widget);
         widget->update();
         QCoreApplication::processEvents();
 
-        const QImage shot = w_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const qreal ratio = shot.devicePixelRatio();
-        const QRect area = text_area(widget).translated(widget->mapTo(w_.get(), QPoint(0, 0)));
+        const QRect area = text_area(widget).translated(widget->mapTo(&w, QPoint(0, 0)));
         const QRect device(area.topLeft() * ratio, area.size() * ratio);
         const Reading reading = read_text(shot.copy(device));
         qInfo("%s: %s on %s, %.1f:1", QTest::currentDataTag(), qPrintable(reading.text.name()),
@@ -201,12 +263,12 @@ private slots:
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setDown(false);
         if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(false);
         widget->setAttribute(Qt::WA_UnderMouse, false);
-        w_->setFocus();
+        w.setFocus();
 
         QVERIFY2(reading.ratio >= 4.5, qPrintable(QString("%1:1").arg(reading.ratio, 0, 'f', 1)));
     }
 
-    void cleanupTestCase() { w_.reset(); }
+    void cleanupTestCase() { fixture_.close(); }
 };
 
 // Sets up the theme named by the first argument, then runs the tests with the rest.
@@ -216,35 +278,15 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    setup_name = argv[1];
-    QTemporaryDir config;
-    std::vector<std::string> words{argv[0]};
-    if (setup_name == "qt5ct") {
-        const QString dir = config.path() + "/qt5ct";
-        QDir().mkpath(dir);
-        QFile conf(dir + "/qt5ct.conf");
-        if (!conf.open(QIODevice::WriteOnly)) return 1;
-        conf.write(
-            "[Appearance]\n"
-            "color_scheme_path=/usr/share/qt5ct/colors/darker.conf\n"
-            "custom_palette=true\n"
-            "style=Fusion\n");
-        conf.close();
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        qputenv("QT_QPA_PLATFORMTHEME", "qt5ct");
-    } else if (setup_name == "adwaita") {
-        words.insert(words.end(), {"-style", "Adwaita-Dark"});
-    } else if (setup_name == "stylesheet") {
-        const QString path = config.path() + "/dark.qss";
-        QFile sheet(path);
-        if (!sheet.open(QIODevice::WriteOnly)) return 1;
-        sheet.write("QWidget{color:#e0e0e0;background-color:#2b2b2b}\n");
-        sheet.close();
-        words.insert(words.end(), {"-stylesheet", path.toStdString()});
-    } else if (setup_name != "palette") {
+    for (const Setup& known : kSetups)
+        if (known.name == std::string_view(argv[1])) setup = &known;
+    if (setup == nullptr) {
         std::fprintf(stderr, "unknown setup %s\n", argv[1]);
         return 2;
     }
+    QTemporaryDir config;
+    std::vector<std::string> words{argv[0]};
+    if (!setup->before(config.path(), words)) return 1;
     for (int i = 2; i < argc; ++i)
         words.emplace_back(argv[i]);
     std::vector<char*> args;
