@@ -16,7 +16,7 @@ void set_unless_chosen(const char* variable, const QByteArray& value) {
 }  // namespace
 
 // The window only ever paints with QPainter into a raster backing store, yet Qt loads the GL driver
-// (Mesa and its LLVM) for it: about half of the start-up time and some 50 MB of memory, never
+// (Mesa and its LLVM) for it, at a cost in start-up time and memory (docs/performance.md), never
 // used. On X the platform probes OpenGL as the first window is created. On Wayland a top-level
 // widget asks for a surface that could host GL children, and before Qt 6.8 (seen on 5.15 and 6.4)
 // Qt's own title bar asks whether the GL buffer integration can draw one; both bring EGL up.

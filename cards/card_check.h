@@ -23,10 +23,9 @@ inline constexpr std::array<std::string_view, 8> message_list = {
 
 class CardCheck {
 public:
-    // Returns the name of the hand's category from message_list, or an empty view for one pair or
-    // less. The order of the cards does not matter and the hand is not changed. Hands that hold
-    // the same card twice or more are named too: a hand all of one mark is "flash" whatever pairs
-    // it holds, and five cards of one rank with mixed marks are "4 cards". A hand that does not
-    // hold exactly five cards has no name.
+    // Returns the name of the hand's category from message_list, in any order of its cards, or an
+    // empty view for one pair or less and for a hand that is not five cards. A hand that repeats a
+    // card is named by the same rules: all of one mark is "flash", five of one rank in mixed marks
+    // "4 cards".
     std::string_view card_check(const Hand& hand) const;
 };

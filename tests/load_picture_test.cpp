@@ -180,7 +180,7 @@ private slots:
             remove_file(spoilt_path(dir));
             QCOMPARE(::symlink("gone.bmp", QFile::encodeName(spoilt_path(dir)).constData()), 0);
         }) << nothing << face;
-        // Opening a FIFO for reading waits for a writer that never comes.
+        // A blocking open() of a FIFO for reading waits for a writer that never comes.
         QTest::newRow("FIFO named like a card") << Spoil([](const QString& dir) {
             remove_file(spoilt_path(dir));
             QCOMPARE(::mkfifo(QFile::encodeName(spoilt_path(dir)).constData(), 0600), 0);
@@ -345,7 +345,8 @@ private slots:
                 }
             }
         });
-        // A blocking open met the FIFO within a second in every trial run.
+        // Long enough for a blocking open() to meet the FIFO; the last check shows the swap raced
+        // the loads.
         int pictures = 0, nothing = 0;
         QElapsedTimer timer;
         timer.start();

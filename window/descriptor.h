@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Vantresk developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A file descriptor closed when it goes out of scope, whichever way a function ends.
+// Owns a file descriptor and close()s it at the end of its scope (RAII); -1 owns nothing.
 #pragma once
 
 #include <unistd.h>

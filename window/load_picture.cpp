@@ -59,10 +59,10 @@ bool holds_every_row(const QByteArray& header, qint64 file_size) {
 }  // namespace
 
 QPixmap load_picture(const std::string& path) {
-    // Opened without waiting, then asked what it is: only a regular file, or a link to one, is a
-    // picture. A FIFO would wait for a writer that never comes, and whatever the name held a moment
-    // before says nothing about what the open finds, so nothing is checked ahead of it. On a
-    // regular file, reading ignores O_NONBLOCK.
+    // open() with O_NONBLOCK, then fstat() on the descriptor: only a regular file, or a symlink to
+    // one, is a picture. A blocking open() of a FIFO waits for a writer that may never come, and a
+    // stat() of the path before the open() would race with a rename, so nothing is checked ahead
+    // of it. read() on a regular file ignores O_NONBLOCK.
     const Descriptor opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (opened.fd < 0 || ::fstat(opened.fd, &status) != 0 || !S_ISREG(status.st_mode)) return {};
@@ -100,7 +100,7 @@ QPixmap load_picture(const std::string& path) {
     const uchar* const filled = image.constBits();
     reader.setAutoTransform(false);
     if (!reader.read(&image) || image.constBits() != filled) return {};
-    // Read afresh each time, as the file may have changed, and not cached: decoding five small
-    // pictures takes well under a millisecond, while keeping all 53 would hold megabytes.
+    // Read afresh each time, as the file may have changed, and not cached: what five reads cost
+    // and what a cache would hold are in docs/performance.md.
     return QPixmap::fromImage(std::move(image));
 }

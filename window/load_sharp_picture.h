@@ -6,9 +6,7 @@
 #include <QPixmap>
 #include <string>
 
-// The picture at `path` for a screen of `device_pixel_ratio`. Above 1, the picture of twice the
-// width and height beside it (sharp_image_path) is taken where it can be read and is exactly
-// twice the size, and shown at the size of the one at `path`: as it is at ratio 2, smoothly
-// resampled to the screen's pixels at any other ratio. Otherwise, and always at ratio 1, the
-// picture at `path` as load_picture reads it.
+// The picture at `path` for a screen of `device_pixel_ratio`. Above 1 that is its @2x picture
+// (sharp_image_path) where it reads as exactly twice the size, shown at the size of `path`'s and
+// resampled with filtering unless the ratio is 2; otherwise, load_picture(path).
 QPixmap load_sharp_picture(const std::string& path, qreal device_pixel_ratio);
