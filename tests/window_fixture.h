@@ -146,11 +146,16 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 template <class Window>
 class WindowFixture {
 public:
-    // The folder in a fresh temporary directory, its pictures of `size`. False where it cannot be
-    // made.
+    // The folder in a fresh temporary directory, its pictures of `size`, or as `write` writes it
+    // into the directory it is given. False where it cannot be made.
     bool make_folder(QSize size = {4, 6}) {
         if (!dir_.isValid()) return false;
         write_card_folder(dir_.path(), size);
+        return true;
+    }
+    bool make_folder(void (*write)(const QString& dir)) {
+        if (!dir_.isValid()) return false;
+        write(dir_.path());
         return true;
     }
     // A fresh window, with the folder as the working directory; null where it cannot be entered.

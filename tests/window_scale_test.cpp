@@ -82,8 +82,9 @@ bool shows_exactly(QLabel* label, const QImage& picture) {
 class WindowScaleTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir sharp_dir_;
-    QTemporaryDir small_dir_;
+    // Both sizes of every picture, and the small ones alone.
+    WindowFixture<ScaleMain> sharp_;
+    WindowFixture<ScaleMain> small_;
     qreal ratio_ = 1;
 
     // What a position should show of picture `index` on this screen, device pixel for pixel.
@@ -91,24 +92,28 @@ class WindowScaleTest : public QObject {
         return ratio_ > 1 ? smooth_picture(index, ratio_) : small_picture(index);
     }
 
-    std::unique_ptr<ScaleMain> open_in(const QString& dir) {
-        if (!QDir::setCurrent(dir)) qWarning("cannot enter %s", qPrintable(dir));
-        auto w = std::make_unique<ScaleMain>();
-        if (!QTest::qWaitForWindowExposed(w.get())) qWarning("the window was never exposed");
+    // The window of `fixture`, once exposed.
+    static ScaleMain* open_in(WindowFixture<ScaleMain>& fixture) {
+        ScaleMain* w = fixture.open();
+        if (w == nullptr) qFatal("cannot enter %s", qPrintable(fixture.dir()));
+        if (!QTest::qWaitForWindowExposed(w)) qWarning("the window was never exposed");
         return w;
     }
 
 private slots:
     void initTestCase() {
-        QVERIFY(sharp_dir_.isValid() && small_dir_.isValid());
-        write_sharp_card_folder(sharp_dir_.path());
-        write_card_folder(small_dir_.path());
+        QVERIFY(sharp_.make_folder(write_sharp_card_folder));
+        QVERIFY(small_.make_folder());
         ratio_ = qApp->devicePixelRatio();
         qInfo("device pixel ratio %g", ratio_);
     }
+    void cleanup() {
+        sharp_.close();
+        small_.close();
+    }
 
     void cardsAreSharpAtTheSizeOfTheSmallPictures() {
-        const auto w = open_in(sharp_dir_.path());
+        const auto w = open_in(sharp_);
         w->data = hand_of("S1 H10 C5 D13 S7");
         for (bool dealt : {false, true}) {
             if (dealt) w->card_dislay();
@@ -137,13 +142,12 @@ private slots:
 
     // The window has the same size in logical pixels as at scale 1, asked of a fresh process.
     void theWindowKeepsItsSizeAtEveryScale() {
-        const auto w = open_in(sharp_dir_.path());
+        const auto w = open_in(sharp_);
         QProcess scale_1;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_SCALE_FACTOR", "1");
         scale_1.setProcessEnvironment(env);
-        scale_1.start(QCoreApplication::applicationFilePath(),
-                      {"--window-size", sharp_dir_.path()});
+        scale_1.start(QCoreApplication::applicationFilePath(), {"--window-size", sharp_.dir()});
         QVERIFY(scale_1.waitForFinished(60000));
         const QString size = QString("%1x%2").arg(w->width()).arg(w->height());
         QCOMPARE(QString::fromLatin1(scale_1.readAllStandardOutput()).trimmed(), size);
@@ -158,7 +162,7 @@ private slots:
             QTest::qSkip("the window fits on the screen at scale 1", __FILE__, __LINE__);
             return;
         }
-        const auto w = open_in(sharp_dir_.path());
+        const auto w = open_in(sharp_);
         const QRect available = w->screen()->availableGeometry();
         const QRect frame = w->frameGeometry();
         QVERIFY(frame.width() > available.width());
@@ -168,7 +172,7 @@ private slots:
     }
 
     void aFolderWithOnlySmallPicturesWorksAsBefore() {
-        const auto w = open_in(small_dir_.path());
+        const auto w = open_in(small_);
         QTest::mouseClick(w->button("New Game"), Qt::LeftButton);
         for (QLabel* label : w->card_labels()) {
             QVERIFY(shown_by(label).face.has_value());
@@ -180,13 +184,12 @@ private slots:
     // deal the backs, after it the hand. Each is painted over in another colour on disk first, so
     // only a fresh read shows it.
     void picturesAreReadAgainOnAnotherScreen() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        write_sharp_card_folder(dir.path());
-        const auto w = open_in(dir.path());
+        WindowFixture<ScaleMain> fixture;
+        QVERIFY(fixture.make_folder(write_sharp_card_folder));
+        const auto w = open_in(fixture);
         const auto repaint = [&](const std::string& path, int index) {
-            QVERIFY(small_picture(index).save(in(dir.path(), path), "BMP"));
-            QVERIFY(sharp_picture(index).save(in(dir.path(), sharp_image_path(path)), "BMP"));
+            QVERIFY(small_picture(index).save(in(fixture.dir(), path), "BMP"));
+            QVERIFY(sharp_picture(index).save(in(fixture.dir(), sharp_image_path(path)), "BMP"));
         };
         const auto move_to_another_screen = [&] {
             emit w->windowHandle()->screenChanged(w->windowHandle()->screen());
@@ -233,13 +236,13 @@ private slots:
         QFETCH(Spoil, spoil);
         QFETCH(QSize, sharpSize);
         QFETCH(bool, shown);
-        QTemporaryDir dir;
-        write_sharp_card_folder(dir.path());
-        spoil(dir.path());
+        WindowFixture<ScaleMain> fixture;
+        QVERIFY(fixture.make_folder(write_sharp_card_folder));
+        spoil(fixture.dir());
         if (sharpSize.isValid())
-            QVERIFY(sharp_picture(0, sharpSize).save(sharp_of_spoilt(dir.path()), "BMP"));
+            QVERIFY(sharp_picture(0, sharpSize).save(sharp_of_spoilt(fixture.dir()), "BMP"));
 
-        const auto w = open_in(dir.path());
+        const auto w = open_in(fixture);
         w->data = hand_of("S2 S1 S3 S4 S5");
         w->card_dislay();
         QLabel* label = w->card_labels()[1];
