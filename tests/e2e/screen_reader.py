@@ -5,7 +5,8 @@
 Speech goes through a speech-dispatcher of its own, whose one output module is a
 command that appends each message to a file, one a line, and whose sound goes to ALSA's null
 device. Orca runs with a home and data folders of its own, so it starts with its defaults:
-speech on, key echo on, no first-run questions. Both run on the desktop's buses.
+speech on, key echo on, no first-run questions, and in a PID namespace of its own, where it finds
+no other Orca to end. Both run on the desktop's buses.
 """
 
 import os
@@ -72,7 +73,14 @@ class ScreenReader:
              os.path.join(config, "speech-dispatcher")], "speechd", env=self.env))
         if not processes.wait_for(lambda: os.path.exists(socket), 60):
             raise RuntimeError("speech-dispatcher did not start: " + desktop.log("speechd"))
-        args = ["orca", "--replace"]
+        # Orca's launcher looks for every other Orca of the user on the machine (pgrep): with
+        # --replace it kills them, else it exits. Tests side by side would end each other's
+        # Orca; in a PID namespace of its own it finds none. Root needs no user namespace, and
+        # cannot make one in a chroot such as the Debian root of CI.
+        args = ["unshare", "--pid", "--fork", "--kill-child", "--mount-proc"]
+        if os.geteuid() != 0:
+            args.append("--map-current-user")
+        args.append("orca")
         # Orca's own account of every event and what it made of it, for a failure.
         if os.environ.get("VANTRESK_ORCA_DEBUG"):
             args.append("--debug-file=" + os.path.abspath(os.environ["VANTRESK_ORCA_DEBUG"]))
