@@ -84,7 +84,8 @@ class ScreenReader:
         # Orca's own account of every event and what it made of it, for a failure.
         if os.environ.get("VANTRESK_ORCA_DEBUG"):
             args.append("--debug-file=" + os.path.abspath(os.environ["VANTRESK_ORCA_DEBUG"]))
-        self._helpers.append(desktop.helper(args, "orca", env=self.env))
+        self.orca = desktop.helper(args, "orca", env=self.env)
+        self._helpers.append(self.orca)
         if not processes.wait_for(lambda: STARTED in self.said(), 60):
             raise RuntimeError("Orca did not start: " + desktop.log("orca"))
         self.quiet()
@@ -94,6 +95,14 @@ class ScreenReader:
         for helper in reversed(self._helpers):
             self.desktop.stop_helper(helper)
         self._helpers.clear()
+
+    def state(self):
+        """Whether Orca still runs, for a failure: an Orca that ended by a signal was ended by
+        someone else, such as an Orca started elsewhere with --replace."""
+        status = self.orca.poll()
+        if status is None:
+            return "Orca runs"
+        return f"Orca ended with status {status}: {self.desktop.log('orca')[-2000:]}"
 
     def said(self, since=0):
         """Every message spoken, in order, from message ``since`` on."""
