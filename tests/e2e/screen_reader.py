@@ -5,11 +5,12 @@
 Speech goes through a speech-dispatcher of its own, whose one output module is a
 command that appends each message to a file, one a line, and whose sound goes to ALSA's null
 device. Orca runs with a home and data folders of its own, so it starts with its defaults:
-speech on, key echo on, no first-run questions, and in a PID namespace of its own, where it finds
-no other Orca to end. Both run on the desktop's buses.
+speech on, key echo on, no first-run questions, and it finds no other Orca to end: those of tests
+running beside it are out of its sight. Both run on the desktop's buses.
 """
 
 import os
+import shutil
 import tempfile
 import time
 
@@ -73,18 +74,21 @@ class ScreenReader:
              os.path.join(config, "speech-dispatcher")], "speechd", env=self.env))
         if not processes.wait_for(lambda: os.path.exists(socket), 60):
             raise RuntimeError("speech-dispatcher did not start: " + desktop.log("speechd"))
-        # Orca's launcher looks for every other Orca of the user on the machine (pgrep): with
-        # --replace it kills them, else it exits. Tests side by side would end each other's
-        # Orca; in a PID namespace of its own it finds none. Root needs no user namespace, and
-        # cannot make one in a chroot such as the Debian root of CI.
-        args = ["unshare", "--pid", "--fork", "--kill-child", "--mount-proc"]
-        if os.geteuid() != 0:
-            args.append("--map-current-user")
-        args.append("orca")
+        # Orca's launcher looks for every other Orca of the user on the machine with pgrep:
+        # with --replace it kills them, else it exits. Tests side by side would end each
+        # other's Orca. The pgrep first on Orca's PATH looks in Orca's own session only, which
+        # Orca leads, as every helper starts a session of its own.
+        tools = os.path.join(work, "bin")
+        os.mkdir(tools)
+        with open(os.path.join(tools, "pgrep"), "w") as f:
+            f.write(f'#!/bin/sh\nexec {shutil.which("pgrep")} --session 0 "$@"\n')
+        os.chmod(os.path.join(tools, "pgrep"), 0o755)
+        args = ["orca"]
         # Orca's own account of every event and what it made of it, for a failure.
         if os.environ.get("VANTRESK_ORCA_DEBUG"):
             args.append("--debug-file=" + os.path.abspath(os.environ["VANTRESK_ORCA_DEBUG"]))
-        self.orca = desktop.helper(args, "orca", env=self.env)
+        self.orca = desktop.helper(args, "orca",
+                                   env=dict(self.env, PATH=tools + os.pathsep + self.env["PATH"]))
         self._helpers.append(self.orca)
         if not processes.wait_for(lambda: STARTED in self.said(), 60):
             raise RuntimeError("Orca did not start: " + desktop.log("orca"))
