@@ -90,8 +90,9 @@ weston_major() {
     esac
 }
 DESKTOP_TEST_PACKAGES+=(pkg-config "libweston-$(weston_major)-dev")
-# The screen reader the game is played with by ear, and the speech server it talks through.
-DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher)
+# The screen reader the game is played with by ear, and the speech server it talks through; Orca
+# looks for other Orcas with pgrep (procps), which the test narrows to Orca's own session.
+DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher procps)
 
 # What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
 DEBIAN_ROOT_PACKAGES=(debootstrap git)
