@@ -69,13 +69,13 @@ FUZZ_PACKAGES=(libclang-rt-dev python3)
 # The dark themes the window is tested under: the qt5ct platform theme and the Adwaita-Dark style.
 THEME_TEST_PACKAGES=(qt5ct adwaita-qt)
 
-# What the end-to-end tests of the real program need: a virtual display, a window manager to send
-# close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
-# (x11-utils) to find where a window is; xauth keeps other programs off the display. They find the
-# widgets over a private accessibility bus: a session bus (dbus-daemon, and dbus-send to ask it),
-# the accessibility bus launcher and pyatspi.
-DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool wmctrl imagemagick x11-utils dbus-daemon dbus-bin
-    at-spi2-core python3-pyatspi)
+# What the end-to-end tests of the real program need: pytest to run them (with pytest-timeout to
+# end one that hangs), a virtual display, a window manager to send close requests, xdotool to type
+# and click, python-xlib to find windows and take pictures of the screen, which PIL reads; xauth
+# keeps other programs off the display. They find the widgets over a private accessibility bus: a
+# session bus (dbus-daemon, and dbus-send to ask it), the accessibility bus launcher and pyatspi.
+DESKTOP_TEST_PACKAGES=(python3-pytest python3-pytest-timeout xvfb xauth openbox xdotool
+    python3-xlib python3-pil dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
 # The keyboard play on Wayland: weston, nested in the virtual display, and Qt 5's Wayland platform
 # (Qt 6's is with the Qt 6 packages).
 DESKTOP_TEST_PACKAGES+=(weston qtwayland5)
@@ -90,8 +90,9 @@ weston_major() {
     esac
 }
 DESKTOP_TEST_PACKAGES+=(pkg-config "libweston-$(weston_major)-dev")
-# The screen reader the game is played with by ear, and the speech server it talks through.
-DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher)
+# The screen reader the game is played with by ear, and the speech server it talks through; Orca
+# looks for other Orcas with pgrep (procps), which the test narrows to Orca's own session.
+DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher procps)
 
 # What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
 DEBIAN_ROOT_PACKAGES=(debootstrap git)
