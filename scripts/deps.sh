@@ -45,6 +45,8 @@ BUILD_PACKAGES=(g++ cmake make libgtest-dev)
 BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev fonts-dejavu-core)
 # The screen reader's suite turns accessibility on through Qt's platform interface.
 BUILD_PACKAGES+=(qtbase5-private-dev)
+# Qt 5's Wayland platform is given a buffer integration without GL, which keeps its title bar.
+BUILD_PACKAGES+=(qtwayland5-private-dev)
 
 # The face the window's heading and hand name ask for, Cambria, has a free metric twin that
 # Debian's fontconfig rules already put in its place.
