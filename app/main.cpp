@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <optional>
 
+#include "assume_96_dpi_without_xft.h"
 #include "desktop_identity.h"
 #include "exit_without_display.h"
 #include "main_window.h"
@@ -13,6 +14,7 @@
 int main(int argc, char* argv[]) {
     guard_standard_streams();
     skip_opengl_probe();
+    assume_96_dpi_without_xft();
     // Qt 6 scales to the screen's density, by its exact factor, and loads sharper pictures by
     // itself; Qt 5 must be asked before the application exists, or it rounds a 150 % screen up to
     // 200 %.

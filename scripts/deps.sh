@@ -47,6 +47,8 @@ BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev fonts-dejavu-core)
 BUILD_PACKAGES+=(qtbase5-private-dev)
 # Qt 5's Wayland platform is given a buffer integration without GL, which keeps its title bar.
 BUILD_PACKAGES+=(qtwayland5-private-dev)
+# Qt 5 on X reads the root window's resources before the application is built, through xcb.
+BUILD_PACKAGES+=(pkg-config libxcb1-dev)
 
 # The face the window's heading and hand name ask for, Cambria, has a free metric twin that
 # Debian's fontconfig rules already put in its place.
