@@ -73,13 +73,13 @@ FUZZ_PACKAGES=(libclang-rt-dev python3)
 # The dark themes the window is tested under: the qt5ct platform theme and the Adwaita-Dark style.
 THEME_TEST_PACKAGES=(qt5ct adwaita-qt)
 
-# What the end-to-end tests of the real program need: a virtual display, a window manager to send
-# close requests, tools to click and close, ImageMagick to look at the window, and xwininfo
-# (x11-utils) to find where a window is; xauth keeps other programs off the display. They find the
-# widgets over a private accessibility bus: a session bus (dbus-daemon, and dbus-send to ask it),
-# the accessibility bus launcher and pyatspi.
-DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool wmctrl imagemagick x11-utils dbus-daemon dbus-bin
-    at-spi2-core python3-pyatspi)
+# What the end-to-end tests of the real program need: pytest to run them (with pytest-timeout to
+# end one that hangs), a virtual display, a window manager to send close requests, xdotool to type
+# and click, python-xlib to find windows and take pictures of the screen, which PIL reads; xauth
+# keeps other programs off the display. They find the widgets over a private accessibility bus: a
+# session bus (dbus-daemon, and dbus-send to ask it), the accessibility bus launcher and pyatspi.
+DESKTOP_TEST_PACKAGES=(python3-pytest python3-pytest-timeout xvfb xauth openbox xdotool
+    python3-xlib python3-pil dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
 # The keyboard play on Wayland: weston, nested in the virtual display, and Qt 5's Wayland platform
 # (Qt 6's is with the Qt 6 packages).
 DESKTOP_TEST_PACKAGES+=(weston qtwayland5)

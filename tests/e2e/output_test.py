@@ -13,19 +13,19 @@ Last, a close request made during a card change's pause, with clicks queued behi
 the run at once, after the one line of the change under way.
 
 The controls are found by their accessible names; a picture of the screen tells which card each
-position shows, as each card picture has a colour of its own.
-
-Usage: output_test.py PROGRAM
-"""
+position shows, as each card picture has a colour of its own."""
 
 import os
 import re
 import select
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import session  # noqa: E402
+import pytest
+
+import accessibility
+import cards
+import game as game_module
+import processes
 
 # Qt's notes about the platform are Qt's, and so are its AT-SPI bridge's about what the test's
 # AT-SPI client asks it (Qt 6.11 warns that it has no bus of its own to give); anything else on
@@ -36,26 +36,19 @@ QT_NOTE = re.compile(r"^(qt\.qpa\.|qt\.accessibility\.atspi: |QStandardPaths: )"
 ROUNDS = ({1, 3}, {2}, {4, 5})
 
 
-class Game:
-    """One run of the program in the colour card folder, its controls found by name."""
+class Controls:
+    """A game's controls found by name, and what its window shows."""
 
-    def __init__(self, test, stdout):
-        self.test = test
-        sess = test.session
-        self.run = sess.start(ARGS[0], cwd=test.game, stdout=stdout)  # noqa: F821
-        # The program has its own copy: a reader of a pipe meets its end when the program ends.
-        if hasattr(stdout, "close"):
-            stdout.close()
-        test.addCleanup(self.run.kill)
-        self.run.wait_window()
-        pyatspi = session.atspi()
-        self.new_game = self.run.find("New Game", pyatspi.ROLE_PUSH_BUTTON)
-        self.change = self.run.find("card change", pyatspi.ROLE_PUSH_BUTTON)
-        self.boxes = [self.run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX)
-                      for i in range(1, 6)]
-        self.positions = self.run.positions()
+    def __init__(self, run):
+        self.run = run
+        pyatspi = accessibility.atspi()
+        self.new_game = run.find("New Game", pyatspi.ROLE_PUSH_BUTTON)
+        self.change = run.find("card change", pyatspi.ROLE_PUSH_BUTTON)
+        self.boxes = [run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX) for i in range(1, 6)]
+        self.positions = run.positions()
         # The window stays where it opened: where the boxes are need not be asked again.
-        self.box_extents = [self.run.extents(b) for b in self.boxes]
+        self.box_extents = [run.extents(b) for b in self.boxes]
+        self.unticked = None
 
     def look(self):
         """What the positions show, and each box's pixels, in one picture of the window."""
@@ -66,8 +59,8 @@ class Game:
     def deal(self):
         """Clicks New Game; returns the hand shown, once all five faces are."""
         self.run.click(self.new_game)
-        seen = session.wait_for(lambda: self.dealt(self.look()[0]), 10)
-        self.test.assertTrue(seen, f"New Game dealt no cards: {self.look()[0]}")
+        seen = processes.wait_for(lambda: self.dealt(self.look()[0]), 10)
+        assert seen, f"New Game dealt no cards: {self.look()[0]}"
         # The boxes as they look unticked, now that New Game has the focus.
         self.unticked = self.look()[1]
         return seen
@@ -89,104 +82,93 @@ class Game:
         """The run must end within ``timeout`` seconds of the close request, with status 0 and
         nothing of its own on standard error."""
         status = self.run.wait_exit(timeout)
-        self.test.assertEqual(status, 0, "exit status; standard error: " + self.run.stderr())
+        assert status == 0, "exit status; standard error: " + self.run.stderr()
         own = [line for line in self.run.stderr().splitlines() if not QT_NOTE.match(line)]
-        self.test.assertEqual(own, [], "written to standard error")
+        assert own == [], "written to standard error"
 
 
-class BrokenOutput(session.SessionTest):
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.game = os.path.join(cls.session.work, "game")
-        session.write_colour_cards(cls.game)
-
-    def play(self, stdout, live=None):
-        """Three card changes by clicks, each proved on the screen; with ``live``, the read end
-        of the program's standard output, each must come as its line at once."""
-        game = Game(self, stdout)
-        game.deal()
-        drawn = False
-        for round_boxes in ROUNDS:
-            before = game.look()[0]
-            for i in sorted(round_boxes):
-                game.run.click(game.boxes[i - 1])
-            # Off the boxes, so that none of them looks hovered.
-            game.run.click(game.change, move_only=True)
-            self.assertTrue(session.wait_for(lambda: game.ticked(round_boxes), 10),
-                            f"ticking boxes {round_boxes} did not show")
-            game.run.session.click()
-            # Only a card change clears the boxes, a second after the click.
-            shown = session.wait_for(lambda: game.ticked(set()), 10)
-            self.assertTrue(shown, "no card change within 10 s of the click")
-            self.assertTrue(game.dealt(shown), f"a position shows no card: {shown}")
-            for i in range(1, 6):
-                if i in round_boxes:
-                    drawn |= shown[i - 1] != before[i - 1]
-                else:
-                    self.assertEqual(shown[i - 1], before[i - 1],
-                                     f"position {i} changed unticked: {before} -> {shown}")
-            names = [game.run.name(p) for p in game.positions]
-            self.assertEqual(names, [session.spoken_name(c) for c in shown],
-                             "the positions are named for other cards than they show")
-            if live is not None:
-                ready, _, _ = select.select([live], [], [], 10)
-                self.assertTrue(ready, "no line within 10 s of a card change")
-                line = live.readline().decode()
-                self.assertRegex(line, "^" + session.TRACE_LINE.pattern + "\n$")
-                self.assertEqual(session.trace_cards(line), shown, "the line is not the hand shown")
-        # Five ticked cards were drawn again: all five coming back as they were is a 1 in 52^5
-        # chance.
-        self.assertTrue(drawn, "no ticked card was ever replaced on the screen")
-        game.run.close()
-        game.finish(20)
+def play(start_game, stdout, live=None):
+    """Three card changes by clicks, each proved on the screen; with ``live``, the read end of
+    the program's standard output, each must come as its line at once."""
+    game = Controls(start_game(stdout=stdout))
+    run = game.run
+    game.deal()
+    drawn = False
+    for round_boxes in ROUNDS:
+        before = game.look()[0]
+        for i in sorted(round_boxes):
+            run.click(game.boxes[i - 1])
+        # Off the boxes, so that none of them looks hovered.
+        run.click(game.change, move_only=True)
+        assert processes.wait_for(lambda: game.ticked(round_boxes), 10), \
+            f"ticking boxes {round_boxes} did not show"
+        run.desktop.click()
+        # Only a card change clears the boxes, a second after the click.
+        shown = processes.wait_for(lambda: game.ticked(set()), 10)
+        assert shown, "no card change within 10 s of the click"
+        assert game.dealt(shown), f"a position shows no card: {shown}"
+        for i in range(1, 6):
+            if i in round_boxes:
+                drawn |= shown[i - 1] != before[i - 1]
+            else:
+                assert shown[i - 1] == before[i - 1], \
+                    f"position {i} changed unticked: {before} -> {shown}"
+        names = [run.name(p) for p in game.positions]
+        assert names == [cards.spoken_name(c) for c in shown], \
+            "the positions are named for other cards than they show"
         if live is not None:
-            self.assertEqual(live.read(), b"", "more lines than card changes")
-
-    def test_closed(self):
-        """standard output closed"""
-        self.play(session.CLOSED)
-
-    def test_full(self):
-        """standard output /dev/full"""
-        self.play(open("/dev/full", "wb"))
-
-    def test_broken(self):
-        """standard output a pipe whose reader has gone"""
-        read_end, write_end = os.pipe()
-        os.close(read_end)
-        self.play(open(write_end, "wb"))
-
-    def test_live(self):
-        """standard output a pipe read during play"""
-        read_end, write_end = os.pipe()
-        with open(read_end, "rb", buffering=0) as live:
-            self.play(open(write_end, "wb"), live)
-
-    def test_queued_close(self):
-        """a close queued during a pause, five clicks behind it"""
-        out_path = os.path.join(self.session.work, "queued.out")
-        game = Game(self, open(out_path, "wb"))
-        dealt = game.deal()
-        game.run.click(game.change)
-        clicked = time.monotonic()
-        time.sleep(0.2)
-        closed_at = time.monotonic()
-        game.run.close()
-        game.run.session.click(repeat=5)
-        # The pause lasts a second: what was queued later never met it.
-        self.assertLess(time.monotonic() - clicked, 0.9,
-                        "the close and clicks took too long to be queued during the pause")
-        game.finish(4)
-        ended = time.monotonic() - closed_at
-        with open(out_path) as f:
-            lines = f.read().splitlines()
-        self.assertEqual(len(lines), 1, "lines after a close queued behind one card change")
-        self.assertRegex(lines[0], "^" + session.TRACE_LINE.pattern + "$")
-        self.assertEqual(session.trace_cards(lines[0]), dealt, "the line is not the hand dealt")
-        self.note(f"the run ended {ended * 1000:.0f} ms after the close request")
+            ready, _, _ = select.select([live], [], [], 10)
+            assert ready, "no line within 10 s of a card change"
+            line = live.readline().decode()
+            assert re.search("^" + cards.TRACE_LINE.pattern + "\n$", line)
+            assert cards.trace_cards(line) == shown, "the line is not the hand shown"
+    # Five ticked cards were drawn again: all five coming back as they were is a 1 in 52^5
+    # chance.
+    assert drawn, "no ticked card was ever replaced on the screen"
+    run.close()
+    game.finish(20)
+    if live is not None:
+        assert live.read() == b"", "more lines than card changes"
 
 
-if __name__ == "__main__":
-    session.main()
+def broken_pipe():
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    return open(write_end, "wb")
+
+
+@pytest.mark.parametrize("stdout", [lambda: game_module.CLOSED, lambda: open("/dev/full", "wb"),
+                                    broken_pipe],
+                         ids=["standard output closed", "standard output /dev/full",
+                              "standard output a pipe whose reader has gone"])
+def test_broken_output(start_game, stdout):
+    play(start_game, stdout())
+
+
+def test_live(start_game):
+    """standard output a pipe read during play"""
+    read_end, write_end = os.pipe()
+    with open(read_end, "rb", buffering=0) as live:
+        play(start_game, open(write_end, "wb"), live)
+
+
+def test_queued_close(game):
+    """a close queued during a pause, five clicks behind it"""
+    controls = Controls(game)
+    dealt = controls.deal()
+    game.click(controls.change)
+    clicked = time.monotonic()
+    time.sleep(0.2)
+    closed_at = time.monotonic()
+    game.close()
+    game.desktop.click(repeat=5)
+    # The pause lasts a second: what was queued later never met it.
+    assert time.monotonic() - clicked < 0.9, \
+        "the close and clicks took too long to be queued during the pause"
+    controls.finish(4)
+    ended = time.monotonic() - closed_at
+    lines = game.trace()
+    assert len(lines) == 1, "lines after a close queued behind one card change"
+    assert re.search("^" + cards.TRACE_LINE.pattern + "$", lines[0])
+    assert cards.trace_cards(lines[0]) == dealt, "the line is not the hand dealt"
+    print(f"the run ended {ended * 1000:.0f} ms after the close request")

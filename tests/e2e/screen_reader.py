@@ -1,18 +1,18 @@
 # SPDX-FileCopyrightText: The Vantresk developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Orca, the screen reader, in a ``session.Session``, with what it says written to a file.
+"""Orca, the screen reader, on a ``desktop.Desktop``, with what it says written to a file.
 
-Speech goes through a speech-dispatcher of the session's own, whose one output module is a
+Speech goes through a speech-dispatcher of its own, whose one output module is a
 command that appends each message to a file, one a line, and whose sound goes to ALSA's null
 device. Orca runs with a home and data folders of its own, so it starts with its defaults:
-speech on, key echo on, no first-run questions. Both run on the session's buses and stop with it.
+speech on, key echo on, no first-run questions. Both run on the desktop's buses.
 """
 
 import os
-import shutil
+import tempfile
 import time
 
-import session
+import processes
 
 TOOLS = ("orca", "speech-dispatcher")
 """The programs a reader needs, from the packages of the same names."""
@@ -23,13 +23,6 @@ STARTED = "Screen reader on."
 KEY_ECHO = {"left control", "right control", "left shift", "right shift", "tab", "space", "n"}
 """What Orca's key echo says for the keys the tests press (the letter of Ctrl+N too, from
 Orca 48 on)."""
-
-
-def require_tools():
-    """Raises ``session.Missing`` unless Orca and speech-dispatcher are installed."""
-    for tool in TOOLS:
-        if shutil.which(tool) is None:
-            raise session.Missing(f"{tool} is not installed")
 
 
 def _speechd_config(folder, spoken, logs):
@@ -51,10 +44,15 @@ class ScreenReader:
     """Orca listening on ``desktop``'s accessibility bus; ``said()`` is what it has said."""
 
     def __init__(self, desktop):
-        require_tools()
         self.desktop = desktop
-        work = os.path.join(desktop.work, "reader")
-        self.spoken = os.path.join(work, "spoken")
+        self.work = tempfile.mkdtemp(prefix="reader-", dir=desktop.work)
+        self.spoken = os.path.join(self.work, "spoken")
+        self._helpers = []
+
+    def start(self):
+        """Starts speech-dispatcher and Orca, and returns once Orca has said it listens and
+        fallen quiet."""
+        desktop, work = self.desktop, self.work
         home = os.path.join(work, "home")
         os.makedirs(home)
         open(self.spoken, "w").close()
@@ -63,22 +61,31 @@ class ScreenReader:
             f.write("pcm.!default { type null }\n")
         config = os.path.join(work, "config")
         _speechd_config(os.path.join(config, "speech-dispatcher"), self.spoken, work)
-        self.env = dict(desktop.env, HOME=home, XDG_CONFIG_HOME=config,
+        runtime = os.path.join(work, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = dict(desktop.env, HOME=home, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime,
                         XDG_DATA_HOME=os.path.join(work, "data"),
                         XDG_CACHE_HOME=os.path.join(work, "cache"))
         socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "speech-dispatcher", "speechd.sock")
-        desktop.helper(["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir",
-                        os.path.join(config, "speech-dispatcher")], "speechd", env=self.env)
-        if not session.wait_for(lambda: os.path.exists(socket), 20):
+        self._helpers.append(desktop.helper(
+            ["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir",
+             os.path.join(config, "speech-dispatcher")], "speechd", env=self.env))
+        if not processes.wait_for(lambda: os.path.exists(socket), 60):
             raise RuntimeError("speech-dispatcher did not start: " + desktop.log("speechd"))
         args = ["orca", "--replace"]
         # Orca's own account of every event and what it made of it, for a failure.
         if os.environ.get("VANTRESK_ORCA_DEBUG"):
             args.append("--debug-file=" + os.path.abspath(os.environ["VANTRESK_ORCA_DEBUG"]))
-        desktop.helper(args, "orca", env=self.env)
-        if not session.wait_for(lambda: STARTED in self.said(), 60):
+        self._helpers.append(desktop.helper(args, "orca", env=self.env))
+        if not processes.wait_for(lambda: STARTED in self.said(), 60):
             raise RuntimeError("Orca did not start: " + desktop.log("orca"))
         self.quiet()
+        return self
+
+    def stop(self):
+        for helper in reversed(self._helpers):
+            self.desktop.stop_helper(helper)
+        self._helpers.clear()
 
     def said(self, since=0):
         """Every message spoken, in order, from message ``since`` on."""

@@ -1,0 +1,154 @@
+# SPDX-FileCopyrightText: The Vantresk developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Fixtures of the end-to-end tests: the real program on a private desktop.
+
+CTest runs each test file with the options below (see tests/CMakeLists.txt); by hand:
+``pytest tests/e2e --vantresk=build/dev/app/vantresk --build-dir=build/dev``.
+
+pyatspi talks to the accessibility bus of the first desktop started in the process, so one
+desktop serves the whole run (``desktop``), and each test starts its own game on it."""
+
+import os
+import shutil
+
+import pytest
+
+import cards
+import desktop as desktop_module
+import game as game_module
+import screen_reader as screen_reader_module
+import weston as weston_module
+
+TOOLS = ("Xvfb", "xauth", "openbox", "dbus-daemon", "dbus-send", "xdotool",
+         desktop_module.BUS_LAUNCHER)
+"""The programs a desktop needs, all from the packages ./scripts/test installs."""
+
+
+def pytest_addoption(parser):
+    group = parser.getgroup("vantresk", "the program under test")
+    group.addoption("--vantresk", metavar="PROGRAM", help="the built program")
+    group.addoption("--build-dir", metavar="FOLDER",
+                    help="the build folder, which holds the card pictures built from the deck")
+    group.addoption("--weston-close-key", metavar="MODULE",
+                    help="the weston module that gives weston a close key")
+
+
+def require(*tools):
+    """Skips the test unless every program named can be found."""
+    for tool in tools:
+        if shutil.which(tool) is None:
+            pytest.skip(f"{tool} is not installed (./scripts/test installs it)")
+
+
+def _option(config, name):
+    value = config.getoption(name)
+    if not value:
+        raise pytest.UsageError(f"--{name.replace('_', '-')} is needed")
+    return os.path.abspath(value)
+
+
+@pytest.fixture(scope="session")
+def program(pytestconfig):
+    """The path of the built program."""
+    return _option(pytestconfig, "vantresk")
+
+
+@pytest.fixture(scope="session")
+def build_dir(pytestconfig):
+    """The build folder: its card/ holds the pictures built from the deck, so a game started
+    there plays with the real cards."""
+    return _option(pytestconfig, "build_dir")
+
+
+@pytest.fixture(scope="session")
+def desktop(tmp_path_factory):
+    """A started ``desktop.Desktop``: Xvfb, openbox, a session bus and the accessibility bus,
+    closed after the run."""
+    require(*TOOLS)
+    pytest.importorskip("pyatspi", reason="pyatspi is not installed (python3-pyatspi)")
+    work = tmp_path_factory.mktemp("desktop")
+    started = desktop_module.Desktop(str(work))
+    try:
+        yield started.start()
+    finally:
+        started.close()
+
+
+@pytest.fixture(scope="session")
+def colour_cards(tmp_path_factory):
+    """A folder whose card/ holds ``cards.write_colour_cards``' pictures: a game started there
+    shows each card in a colour of its own."""
+    folder = tmp_path_factory.mktemp("colour-cards")
+    cards.write_colour_cards(str(folder))
+    return str(folder)
+
+
+@pytest.fixture
+def start_game(desktop, program, colour_cards, tmp_path):
+    """Starts the program; every game started is killed after the test if still running.
+
+    ``start_game(args=(), cwd=colour_cards, stdout=None, env=None, preexec=None, wait=True,
+    base_env=None)`` returns a ``game.Game``. With ``stdout`` None the program writes to a file
+    whose lines ``Game.trace()`` reads; else ``stdout`` is what ``game.start`` takes
+    (``game.CLOSED`` among them). ``env`` adds to the desktop's environment, or to ``base_env``
+    where given. With ``wait`` it returns once the window shows and is on the accessibility bus
+    (``Game.wait_window``)."""
+    started = []
+
+    def start(args=(), cwd=None, stdout=None, env=None, preexec=None, wait=True, base_env=None):
+        trace_path = None
+        if stdout is None:
+            trace_path = str(tmp_path / f"trace-{len(started) + 1}")
+            stdout = open(trace_path, "wb")
+        try:
+            run = game_module.start(desktop, program, args, cwd=cwd or colour_cards,
+                                    stdout=stdout, env=env, preexec=preexec, base_env=base_env)
+        finally:
+            # The program has its own copy: a reader of a pipe meets its end when it ends.
+            if hasattr(stdout, "close"):
+                stdout.close()
+        run.trace_path = trace_path
+        started.append(run)
+        if wait:
+            run.wait_window()
+        return run
+
+    yield start
+    for run in started:
+        run.kill()
+
+
+@pytest.fixture
+def game(start_game):
+    """The program started in ``colour_cards``, its window shown and on the accessibility bus,
+    its trace written to a file (``Game.trace()``); killed after the test if still running."""
+    return start_game()
+
+
+@pytest.fixture
+def weston(desktop, pytestconfig):
+    """A ``weston.Weston`` nested in the desktop, with the close key module loaded; stopped
+    after the test."""
+    require("weston", "weston-debug")
+    module = pytestconfig.getoption("weston_close_key")
+    if not module:
+        pytest.skip("weston's close key was not built: no libweston-dev (see the configure "
+                    "output)")
+    started = weston_module.Weston(desktop, modules=[module])
+    try:
+        yield started.start()
+    finally:
+        started.stop()
+
+
+@pytest.fixture
+def screen_reader(desktop):
+    """Orca listening on the desktop's accessibility bus (``screen_reader.ScreenReader``),
+    stopped after the test."""
+    require(*screen_reader_module.TOOLS)
+    reader = screen_reader_module.ScreenReader(desktop)
+    try:
+        yield reader.start()
+    finally:
+        reader.stop()
+
