@@ -19,20 +19,21 @@ void set_unless_chosen(const char* variable, const QByteArray& value) {
     }
 }
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 QtMessageHandler next_handler = nullptr;
 
-// KDE's platform theme tries an OpenGL context while the application is built, and says so when
-// there is none; with no GL offered that is the expected outcome, not news for the player.
-void drop_software_quick_notice(QtMsgType type, const QMessageLogContext& context,
-                                const QString& message) {
+// KDE's platform theme tries an OpenGL context while the application is built, and Qt and the
+// theme say so when there is none; with no GL offered that is the expected outcome, not news for
+// the player.
+void drop_no_opengl_notices(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
     if (type == QtWarningMsg &&
-        message == QLatin1String("Warning: fallback to QtQuick software backend.")) {
+        (message == QLatin1String("Warning: fallback to QtQuick software backend.") ||
+         message == QLatin1String("QXcbIntegration: Cannot create platform OpenGL context, "
+                                  "neither GLX nor EGL are enabled"))) {
         return;
     }
     next_handler(type, context, message);
 }
-#endif
 }  // namespace
 
 // The window only ever paints with QPainter into a raster backing store, yet Qt loads the GL driver
@@ -48,13 +49,11 @@ void skip_opengl_probe() {
     set_unless_chosen("QT_XCB_GL_INTEGRATION", "none");
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     register_shared_memory_buffers();
-    if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION")) {
-        qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", kSharedMemoryBuffers);
-        if (!next_handler) {
-            next_handler = qInstallMessageHandler(drop_software_quick_notice);
-        }
-    }
+    set_unless_chosen("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", kSharedMemoryBuffers);
 #elif QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     set_unless_chosen("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 #endif
+    if (!next_handler) {
+        next_handler = qInstallMessageHandler(drop_no_opengl_notices);
+    }
 }

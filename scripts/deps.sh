@@ -96,6 +96,10 @@ weston_major() {
 DESKTOP_TEST_PACKAGES+=(pkg-config "libweston-$(weston_major)-dev")
 # The screen reader the game is played with by ear, and the speech server it talks through.
 DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher)
+# The desktops people log into, headless: GNOME's mutter and Plasma's kwin, each with Xwayland,
+# and Plasma's platform theme, which every Plasma session loads into Qt programs. The names are
+# the same in Debian 12 and 13 (Plasma 5.27 there, Plasma 6 here).
+DESKTOP_TEST_PACKAGES+=(mutter kwin-wayland plasma-integration xwayland)
 
 # What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
 DEBIAN_ROOT_PACKAGES=(debootstrap git)
