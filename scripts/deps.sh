@@ -100,6 +100,9 @@ DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher)
 # and Plasma's platform theme, which every Plasma session loads into Qt programs. The names are
 # the same in Debian 12 and 13 (Plasma 5.27 there, Plasma 6 here).
 DESKTOP_TEST_PACKAGES+=(mutter kwin-wayland plasma-integration xwayland)
+# xwininfo (x11-utils) finds the game's window on an Xwayland; xrdb (x11-xserver-utils) sets
+# Xft.dpi for the tests of the window's scale.
+DESKTOP_TEST_PACKAGES+=(x11-utils x11-xserver-utils)
 
 # What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
 DEBIAN_ROOT_PACKAGES=(debootstrap git)
