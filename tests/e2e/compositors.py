@@ -3,10 +3,12 @@
 """The compositors of the desktops people log into, headless: GNOME's mutter and KDE Plasma's
 kwin_wayland, each with its Xwayland, on the desktop's session bus and in its runtime folder.
 Test files take the fixtures by importing them: ``from compositors import mutter, kwin``."""
+import contextlib
 import glob
 import os
 import re
 import shutil
+import socket
 import stat
 
 import pytest
@@ -32,10 +34,21 @@ class Compositor:
         self.display = None
 
     def start(self):
-        self.process = self.desktop.helper(self.args, self.name, env=self.env)
         path = os.path.join(self.env["XDG_RUNTIME_DIR"], self.socket)
-        if not processes.wait_for(lambda: self.process.poll() is None and os.path.exists(path),
-                                  60):
+        # A socket left by the last compositor of the same name refuses connections.
+        for stale in (path, path + ".lock"):
+            with contextlib.suppress(FileNotFoundError):
+                os.unlink(stale)
+        self.process = self.desktop.helper(self.args, self.name, env=self.env)
+
+        def listening():
+            if self.process.poll() is not None:
+                raise AssertionError(f"{self.name} ended with status {self.process.returncode}: "
+                                     + self.desktop.log(self.name))
+            with socket.socket(socket.AF_UNIX) as client:
+                client.connect(path)
+            return True
+        if not processes.wait_for(listening, 60):
             raise AssertionError(f"{self.name} did not start: " + self.desktop.log(self.name))
         return self
 

@@ -47,9 +47,9 @@ def on_bus(run, timeout=30):
 
 
 def last_buffer(run):
+    """The size of the last shared-memory buffer the game made, or None before the first."""
     sizes = BUFFER.findall(run.stderr())
-    assert sizes, "the game attached no shared-memory buffer: " + run.stderr()[-2000:]
-    return tuple(int(n) for n in sizes[-1])
+    return tuple(int(n) for n in sizes[-1]) if sizes else None
 
 
 @pytest.fixture(params=["mutter", "kwin"])
@@ -66,8 +66,9 @@ def test_wayland_client(start_game, compositor):
 
     def drawn():
         buffer = last_buffer(run)
-        return buffer if buffer[0] >= width and buffer[1] >= height else None
+        return buffer if buffer and buffer[0] >= width and buffer[1] >= height else None
     buffer = processes.wait_for(drawn, 10) or last_buffer(run)
+    assert buffer, "the game made no shared-memory buffer: " + run.stderr()[-2000:]
     run.expect_running("on " + compositor.name)
     assert run.gl_drivers() == []
     assert program_messages(run) == []
@@ -104,3 +105,25 @@ def test_xwayland_client(start_game, compositor):
     run.expect_running("on " + compositor.name + "'s Xwayland")
     assert run.gl_drivers() == []
     assert program_messages(run) == []
+
+
+def test_deal_heard_on_wayland(screen_reader, start_game, compositor):
+    """A deal made through the accessibility tree, as a screen reader's user may, is read out
+    by Orca: the game's announcements reach it from a Wayland client."""
+    run = on_bus(start_game(env=compositor.wayland_env, wait=False))
+    pyatspi = accessibility.atspi()
+    positions = [p for p in accessibility.descendants(run.frame, pyatspi.ROLE_IMAGE)]
+    since = screen_reader.mark()
+    run.act(run.find("New Game", pyatspi.ROLE_PUSH_BUTTON), "Press")
+
+    def dealt():
+        names = [run.name(p) for p in positions]
+        return names if "card back" not in names else None
+    names = processes.wait_for(dealt, 10)
+    assert names, "no deal: " + run.stderr()
+    hand = ", ".join(names)
+
+    def said():
+        return any(m.rstrip(".").removeprefix("notification ") == hand
+                   for m in screen_reader.said(since))
+    assert processes.wait_for(said, 20), f"{hand!r} unsaid: {screen_reader.said(since)}"
