@@ -65,9 +65,19 @@ class Compositor:
 
     extra_env = {}
 
+    # Where the compositor's first client writes the DISPLAY and XAUTHORITY it was given.
+    x_client_file = None
+
     def xwayland_env(self, timeout=30):
-        """DISPLAY and XAUTHORITY of the compositor's Xwayland, from its command line, once it
-        listens."""
+        """DISPLAY and XAUTHORITY of the compositor's Xwayland: as its first client was given
+        them, or from Xwayland's command line once it listens."""
+        def told():
+            with open(self.x_client_file) as f:
+                lines = f.read().split("\n")
+            if len(lines) < 3 or not lines[0]:
+                return None
+            return {"DISPLAY": lines[0], "XAUTHORITY": lines[1] or None}
+
         def find():
             for pid in descendants(self.process.pid):
                 with open(f"/proc/{pid}/cmdline", "rb") as f:
@@ -81,7 +91,7 @@ class Compositor:
                     if os.path.exists(os.path.join(X11_UNIX, "X" + display[1:])):
                         return env
             return None
-        env = processes.wait_for(find, timeout)
+        env = processes.wait_for(told if self.x_client_file else find, timeout)
         assert env, f"{self.name} started no Xwayland: " + self.desktop.log(self.name)
         return env
 
@@ -146,9 +156,17 @@ def kwin(desktop, tmp_path):
     env = dict(desktop.env, XDG_CURRENT_DESKTOP="KDE", XDG_SESSION_TYPE="wayland",
                KDE_FULL_SESSION="true")
     env.pop("DISPLAY", None)
+    # Plasma 6's kwin starts Xwayland only once an X client connects: the client it starts
+    # itself says where that is.
+    told = str(tmp_path / "kwin-x-client")
+    client = tmp_path / "kwin-x-client.sh"
+    client.write_text(f'#!/bin/sh\nprintf "%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" >{told}\n')
+    client.chmod(0o755)
     started = Compositor(desktop, "kwin",
                          [binary, "--virtual", "--width", str(SIZE[0]), "--height", str(SIZE[1]),
-                          "--xwayland", "--socket", "wayland-kwin", "--no-lockscreen"], env)
+                          "--xwayland", "--socket", "wayland-kwin", "--no-lockscreen",
+                          str(client)], env)
+    started.x_client_file = told
     version = desktop.run([binary, "--version"]).stdout.split()[-1]
     started.extra_env = {"KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": version.split(".")[0]}
     try:
