@@ -5,7 +5,12 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QString>
 #include <QtGlobal>
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#include "shared_memory_buffers.h"
+#endif
 
 namespace {
 void set_unless_chosen(const char* variable, const QByteArray& value) {
@@ -13,19 +18,42 @@ void set_unless_chosen(const char* variable, const QByteArray& value) {
         qputenv(variable, value);
     }
 }
+
+QtMessageHandler next_handler = nullptr;
+
+// KDE's platform theme tries an OpenGL context while the application is built, and Qt and the
+// theme say so when there is none; with no GL offered that is the expected outcome, not news for
+// the player.
+void drop_no_opengl_notices(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+    if (type == QtWarningMsg &&
+        (message == QLatin1String("Warning: fallback to QtQuick software backend.") ||
+         message == QLatin1String("QXcbIntegration: Cannot create platform OpenGL context, "
+                                  "neither GLX nor EGL are enabled"))) {
+        return;
+    }
+    next_handler(type, context, message);
+}
 }  // namespace
 
 // The window only ever paints with QPainter into a raster backing store, yet Qt loads the GL driver
 // (Mesa and its LLVM) for it, at a cost in start-up time and memory (docs/performance.md), never
 // used. On X the platform probes OpenGL as the first window is created. On Wayland a top-level
-// widget asks for a surface that could host GL children, and before Qt 6.8 (seen on 5.15 and 6.4)
-// Qt's own title bar asks whether the GL buffer integration can draw one; both bring EGL up.
-// Without those the window is a plain shared-memory surface. Each platform ignores the other's
-// variable.
+// widget asks for a surface that could host GL children, and Qt 5 loads its GL buffer
+// integration to learn whether it may draw a title bar, as a platform theme does that asks
+// whether OpenGL is there (plasma-integration); both bring EGL up. Qt 5 is given an integration
+// without GL instead, which keeps the title bar. Qt 6 before 6.8 has no public way in, and draws
+// no title bar of its own there. Each platform ignores the other's variables.
 void skip_opengl_probe() {
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     set_unless_chosen("QT_XCB_GL_INTEGRATION", "none");
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    register_shared_memory_buffers();
+    set_unless_chosen("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", kSharedMemoryBuffers);
+#elif QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     set_unless_chosen("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 #endif
+    if (!next_handler) {
+        next_handler = qInstallMessageHandler(drop_no_opengl_notices);
+    }
 }

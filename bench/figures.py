@@ -65,7 +65,8 @@ def row(label, unit, game, other):
     return rm
 
 
-PLACES = {"x": "X server (Xvfb)", "wayland": "Wayland (weston)", "offscreen": "offscreen"}
+PLACES = {"x": "X server (Xvfb)", "wayland": "Wayland (weston)",
+          "mutter": "GNOME (mutter)", "kwin": "Plasma (kwin)", "offscreen": "offscreen"}
 
 
 def startup(path, window_json, session_line):
@@ -114,7 +115,8 @@ def startup(path, window_json, session_line):
     def goal(met, text):
         print(f"  {'met:    ' if met else 'NOT met:'} {text}")
 
-    for platform, name in (("x", "X"), ("wayland", "Wayland")):
+    for platform, name in (("x", "X"), ("wayland", "Wayland (weston)"),
+                           ("mutter", "GNOME (mutter)"), ("kwin", "Plasma (kwin)")):
         if (platform, "time") in ratios:
             r = ratios[platform, "time"]
             goal(r <= 0.70, f"start-up on {name} at most 0.70x the bare window ({r:.2f}x)")

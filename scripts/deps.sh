@@ -45,6 +45,10 @@ BUILD_PACKAGES=(g++ cmake make libgtest-dev)
 BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev fonts-dejavu-core)
 # The screen reader's suite turns accessibility on through Qt's platform interface.
 BUILD_PACKAGES+=(qtbase5-private-dev)
+# Qt 5's Wayland platform is given a buffer integration without GL, which keeps its title bar.
+BUILD_PACKAGES+=(qtwayland5-private-dev)
+# Qt 5 on X reads the root window's resources before the application is built, through xcb.
+BUILD_PACKAGES+=(pkg-config libxcb1-dev)
 
 # The face the window's heading and hand name ask for, Cambria, has a free metric twin that
 # Debian's fontconfig rules already put in its place.
@@ -93,6 +97,13 @@ DESKTOP_TEST_PACKAGES+=(pkg-config "libweston-$(weston_major)-dev")
 # The screen reader the game is played with by ear, and the speech server it talks through; Orca
 # looks for other Orcas with pgrep (procps), which the test narrows to Orca's own session.
 DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher procps)
+# The desktops people log into, headless: GNOME's mutter and Plasma's kwin, each with Xwayland,
+# and Plasma's platform theme, which every Plasma session loads into Qt programs. The names are
+# the same in Debian 12 and 13 (Plasma 5.27 there, Plasma 6 here).
+DESKTOP_TEST_PACKAGES+=(mutter kwin-wayland plasma-integration xwayland)
+# xwininfo (x11-utils) finds the game's window on an Xwayland; xrdb (x11-xserver-utils) sets
+# Xft.dpi for the tests of the window's scale.
+DESKTOP_TEST_PACKAGES+=(x11-utils x11-xserver-utils)
 
 # What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
 DEBIAN_ROOT_PACKAGES=(debootstrap git)

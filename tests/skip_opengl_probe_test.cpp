@@ -44,22 +44,33 @@ TEST_P(SkipOpenglProbe, LeavesTheUsersChoice) {
 
 constexpr const char* kX = "QT_XCB_GL_INTEGRATION";
 constexpr const char* kWayland = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
-// From Qt 6.8 on, Qt's title bar on Wayland brings up no EGL, so it stays.
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+constexpr const char* kBuffers = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
+// Qt 5 keeps its title bar beside the program's own buffer integration; Qt 6 before 6.8 has no
+// title bar without EGL, and from 6.8 on it needs no help.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+const std::optional<std::string> kNoTitleBar = std::nullopt;
+const std::optional<std::string> kSharedMemory = "vantresk-shared-memory";
+#elif QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 const std::optional<std::string> kNoTitleBar = "1";
+const std::optional<std::string> kSharedMemory = std::nullopt;
 #else
 const std::optional<std::string> kNoTitleBar = std::nullopt;
+const std::optional<std::string> kSharedMemory = std::nullopt;
 #endif
 
 // Set but empty is still the user's word: Qt then does what it always does.
-INSTANTIATE_TEST_SUITE_P(Environment, SkipOpenglProbe,
-                         testing::Values(Case{"x_unset", kX, std::nullopt, "none"},
-                                         Case{"x_glx", kX, "xcb_glx", "xcb_glx"},
-                                         Case{"x_egl", kX, "xcb_egl", "xcb_egl"},
-                                         Case{"x_empty", kX, "", ""},
-                                         Case{"wayland_unset", kWayland, std::nullopt, kNoTitleBar},
-                                         Case{"wayland_title_bar", kWayland, "0", "0"},
-                                         Case{"wayland_empty", kWayland, "", ""}),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Environment, SkipOpenglProbe,
+    testing::Values(Case{"x_unset", kX, std::nullopt, "none"},
+                    Case{"x_glx", kX, "xcb_glx", "xcb_glx"},
+                    Case{"x_egl", kX, "xcb_egl", "xcb_egl"}, Case{"x_empty", kX, "", ""},
+                    Case{"wayland_unset", kWayland, std::nullopt, kNoTitleBar},
+                    Case{"wayland_title_bar", kWayland, "0", "0"},
+                    Case{"wayland_no_title_bar", kWayland, "1", "1"},
+                    Case{"wayland_empty", kWayland, "", ""},
+                    Case{"buffers_unset", kBuffers, std::nullopt, kSharedMemory},
+                    Case{"buffers_egl", kBuffers, "wayland-egl", "wayland-egl"},
+                    Case{"buffers_empty", kBuffers, "", ""}),
+    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,67 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "assume_96_dpi_without_xft.h"
+
+#include <QList>
+#include <QtGlobal>
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#endif
+
+// The same prefix, tab included, and the same number parsing as Qt's X platform: a line it
+// would not take must not stop the fallback either.
+bool xft_dpi_is_set(const QByteArray& resources) {
+    static const QByteArray prefix = QByteArrayLiteral("Xft.dpi:\t");
+    int dpi = -1;
+    for (const QByteArray& line : resources.split('\n')) {
+        if (!line.startsWith(prefix)) continue;
+        bool ok = false;
+        const int value = line.mid(prefix.size()).trimmed().toInt(&ok);
+        if (ok) dpi = value;
+    }
+    return dpi > 0;
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+namespace {
+
+QByteArray read_resource_manager() {
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), xcb_disconnect);
+    if (xcb_connection_has_error(connection.get())) return {};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
+    if (!screen) return {};
+    QByteArray resources;
+    // The property is read in pieces of 32 kB, as long as the server says more is left.
+    constexpr uint32_t piece = 8192;  // in 32-bit units
+    for (uint32_t offset = 0;; offset += piece) {
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(
+                connection.get(),
+                xcb_get_property(connection.get(), false, screen->root, XCB_ATOM_RESOURCE_MANAGER,
+                                 XCB_ATOM_STRING, offset, piece),
+                nullptr),
+            std::free);
+        if (!reply || reply->format != 8) break;
+        resources.append(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                         xcb_get_property_value_length(reply.get()));
+        if (reply->bytes_after == 0) break;
+    }
+    return resources;
+}
+
+}  // namespace
+#endif
+
+void assume_96_dpi_without_xft() {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Without an X display the platform is another one, which never reads the variable.
+    if (qEnvironmentVariableIsSet("QT_FONT_DPI") || qEnvironmentVariableIsEmpty("DISPLAY")) return;
+    if (!xft_dpi_is_set(read_resource_manager())) qputenv("QT_FONT_DPI", "96");
+#endif
+}

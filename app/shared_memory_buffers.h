@@ -1,0 +1,12 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// The name of a client buffer integration for Qt 5's Wayland platform, linked into the program:
+// it offers no OpenGL at all, and lets Qt draw its own title bar into the shared-memory buffers
+// that the window paints in anyway.
+inline constexpr const char* kSharedMemoryBuffers = "vantresk-shared-memory";
+
+// Makes it known to Qt's plugin loader; harmless to call again.
+void register_shared_memory_buffers();

@@ -1,0 +1,148 @@
+# SPDX-FileCopyrightText: The Vantresk developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The game on the desktops people log into, GNOME's mutter and KDE Plasma's kwin, both headless:
+as a Wayland client and through Xwayland, it has a title bar, maps no GL driver, prints nothing
+on standard error and is in the accessibility tree.
+
+A title bar is told from what the game and the compositor say over the Wayland protocol
+(WAYLAND_DEBUG): mutter draws none, so the game's buffers must be larger than its window by
+Qt's frame; kwin draws its own once the game asks for a server-side decoration, and the buffers
+are then the window's size."""
+import re
+
+import pytest
+
+import accessibility
+import processes
+from compositors import kwin, mutter  # noqa: F401 (fixtures)
+
+# libwayland names objects wl_buffer@12 up to 1.22, wl_buffer#12 from 1.23 on.
+BUFFER = re.compile(r"create_buffer\(new id wl_buffer[@#]\d+, \d+, (\d+), (\d+),")
+MIN_SIZE = re.compile(r"xdg_toplevel[@#]\d+\.set_min_size\((\d+), (\d+)\)")
+SERVER_SIDE = re.compile(r"zxdg_toplevel_decoration_v1[@#]\d+\.configure\(2\)")
+
+
+def qt_version(run):
+    """The Qt version the game runs on, from the file name of the Qt Core it maps."""
+    for name in run.mapped_libraries():
+        found = re.match(r"libQt(\d)Core\.so\.(\d+)\.(\d+)\.(\d+)$", name)
+        if found:
+            return tuple(int(part) for part in found.groups()[1:])
+    return None
+
+
+def program_messages(run):
+    """What the game wrote on standard error besides the protocol trace."""
+    return [line for line in run.stderr().splitlines()
+            if line and not re.match(r"\[\s*\d+\.\d+\]", line) and not line.startswith(" ->")]
+
+
+def on_bus(run, timeout=30):
+    """Waits for the game's window in the accessibility tree, whatever display it is on."""
+    def found():
+        run.expect_running("before its window showed")
+        return accessibility.application(run.pid, "Vantresk")
+    app = processes.wait_for(found, timeout)
+    assert app, "the window is not on the accessibility bus; standard error: " + run.stderr()
+    run.app, run.frame = app
+    return run
+
+
+def first(pattern, run):
+    """The two numbers of the first match of ``pattern`` in the protocol trace, or None."""
+    found = pattern.search(run.stderr())
+    return (int(found[1]), int(found[2])) if found else None
+
+
+def on_bus_expected(qt):
+    """Whether the game is expected in the accessibility tree as a Wayland client: Qt 5.15.15's
+    bridge (Debian 13) asks to be registered before it has reached the accessibility bus, and
+    never asks again; Qt 5.15.8's (Debian 12) and Qt 6's register."""
+    return not (qt[0] == 5 and qt > (5, 15, 8))
+
+
+@pytest.fixture(params=["mutter", "kwin"])
+def compositor(request):
+    return request.getfixturevalue(request.param)
+
+
+def test_wayland_client(start_game, compositor):
+    """As a Wayland client: a title bar where Qt can draw one without GL, no GL, nothing said,
+    and the window in the accessibility tree where Qt's bridge reaches it.
+
+    The window opens at its minimum size, which Qt tells the compositor before the first buffer:
+    Qt's frame makes that buffer larger by a title bar above and a thin border around."""
+    run = start_game(env=dict(compositor.wayland_env, WAYLAND_DEBUG="1"), wait=False)
+
+    def drawn():
+        run.expect_running("before its window showed")
+        return first(BUFFER, run)
+    buffer = processes.wait_for(drawn, 30)
+    assert buffer, "the game made no shared-memory buffer: " + run.stderr()[-2000:]
+    minimum = first(MIN_SIZE, run)
+    assert minimum, "the game gave no minimum size: " + run.stderr()[-2000:]
+    qt = qt_version(run)
+    assert qt, "no Qt Core mapped"
+    if on_bus_expected(qt):
+        on_bus(run)
+    run.expect_running("on " + compositor.name)
+    assert run.gl_drivers() == []
+    assert program_messages(run) == []
+    framed = buffer[0] > minimum[0] and buffer[1] - minimum[1] >= 20
+    if compositor.name == "kwin":
+        assert SERVER_SIDE.search(run.stderr()), "kwin was not asked to draw the title bar"
+        assert not framed, f"Qt drew a frame of its own inside kwin's: {buffer}, {minimum}"
+    else:
+        # Qt 6 before 6.8 draws its title bar only with EGL up: the game goes without.
+        assert framed == (qt < (6, 0, 0) or qt >= (6, 8, 0)), (qt, buffer, minimum)
+
+
+def test_xwayland_client(start_game, compositor):
+    """Through the compositor's Xwayland: no GL, nothing said, and with Qt 6 on the accessibility
+    bus. Qt 5's bridge, on an X server whose root window names no accessibility bus (Xwayland
+    here, as under GNOME and Plasma whose bus launcher started before it), fails to reach the
+    registry ("Not connected to D-Bus server"); the game is then only shown."""
+    xwayland = compositor.xwayland_env()
+    env = {"QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": None, **xwayland,
+           "XDG_CURRENT_DESKTOP": compositor.env["XDG_CURRENT_DESKTOP"],
+           "XDG_SESSION_TYPE": "wayland", **compositor.extra_env}
+    run = start_game(env=env, wait=False)
+    x_env = dict(compositor.env, **{k: v for k, v in xwayland.items() if v})
+
+    def shown():
+        run.expect_running("before its window showed")
+        return compositor.desktop.run(["xwininfo", "-name", "Vantresk"], env=x_env,
+                                      check=False).returncode == 0
+    assert processes.wait_for(shown, 30), "no window on Xwayland: " + run.stderr()
+    if qt_version(run) >= (6, 0, 0):
+        on_bus(run)
+    run.expect_running("on " + compositor.name + "'s Xwayland")
+    assert run.gl_drivers() == []
+    assert program_messages(run) == []
+
+
+def test_deal_heard_on_wayland(screen_reader, start_game, compositor):
+    """A deal made through the accessibility tree, as a screen reader's user may, is read out
+    by Orca: the game's announcements reach it from a Wayland client."""
+    run = start_game(env=compositor.wayland_env, wait=False)
+    qt = processes.wait_for(lambda: qt_version(run), 30)
+    assert qt, "no Qt Core mapped: " + run.stderr()
+    if not on_bus_expected(qt):
+        pytest.skip(f"Qt {qt}'s bridge never registers a Wayland client (see on_bus_expected)")
+    on_bus(run)
+    pyatspi = accessibility.atspi()
+    positions = [p for p in accessibility.descendants(run.frame, pyatspi.ROLE_IMAGE)]
+    since = screen_reader.mark()
+    run.act(run.find("New Game", pyatspi.ROLE_PUSH_BUTTON), "Press")
+
+    def dealt():
+        names = [run.name(p) for p in positions]
+        return names if "card back" not in names else None
+    names = processes.wait_for(dealt, 10)
+    assert names, "no deal: " + run.stderr()
+    hand = ", ".join(names)
+
+    def said():
+        return any(m.rstrip(".").removeprefix("notification ") == hand
+                   for m in screen_reader.said(since))
+    assert processes.wait_for(said, 20), f"{hand!r} unsaid: {screen_reader.said(since)}"
