@@ -110,7 +110,8 @@ CROSS_TARGET_PACKAGES=(libgtest-dev qtbase5-dev qtbase5-private-dev libqt5svg5-d
 # its programs. Adds ARCH to dpkg, installs Debian's cross compiler and ARCH's libraries beside
 # this system's, and registers qemu with binfmt_misc, with the fix-binary flag, so that the
 # kernel hands any program of ARCH to it, in a root without qemu too. Sets cross_cmake_args to
-# what CMake needs to build for ARCH, and points pkg-config at ARCH's libraries. Needs root.
+# what CMake needs to build for ARCH and cross_emulator to what runs its programs, and points
+# pkg-config at ARCH's libraries. Needs root.
 prepare_cross() {
     local arch=$1 gnu_type cpu qemu pkg packages
     need_packages "${CROSS_HOST_PACKAGES[@]}" || return 1
@@ -140,8 +141,12 @@ prepare_cross() {
         fi
         update-binfmts --enable "$qemu" || return 1
     fi
+    # CMake runs the build's own tools (the picture renderers) and the suites through the
+    # emulator; where none is needed, env runs them as they are.
+    cross_emulator=/usr/bin/env
+    [ -z "$qemu" ] || cross_emulator=/usr/bin/$qemu-static
     cross_cmake_args=(-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$cpu"
-        -DCMAKE_CXX_COMPILER="$gnu_type-g++")
+        -DCMAKE_CXX_COMPILER="$gnu_type-g++" -DCMAKE_CROSSCOMPILING_EMULATOR="$cross_emulator")
     PKG_CONFIG_LIBDIR=/usr/lib/$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)/pkgconfig
     export PKG_CONFIG_LIBDIR=$PKG_CONFIG_LIBDIR:/usr/share/pkgconfig
 }
