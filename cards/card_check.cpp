@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
+// VANTRESK_PORTABLE_CARD_CHECK builds the code that machines without SSE2 run, so that it is
+// tested on those with it too.
+#if defined(__SSE2__) && !defined(VANTRESK_PORTABLE_CARD_CHECK)
+#define CARD_CHECK_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -156,7 +159,7 @@ constexpr Tables kTables = make_tables();
 
 // Whether the five cards c[0] to c[4] all have the same mark.
 bool one_mark(const Card* c) {
-#if defined(__SSE2__)
+#if defined(CARD_CHECK_SSE2)
     // Three loads hold cards 0 and 1, 2 and 3, 3 and 4, marks in bytes 0 and 8. Comparing the
     // first with the second and the second with the third matches marks 0 with 2, 1 with 3, 2
     // with 3 and 3 with 4: all five alike. The other bytes, ranks and padding, are not looked at.

@@ -107,3 +107,58 @@ DESKTOP_TEST_PACKAGES+=(x11-utils x11-xserver-utils)
 
 # What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
 DEBIAN_ROOT_PACKAGES=(debootstrap git)
+
+# What building for another architecture needs (./scripts/cross, ./scripts/package --arch): CMake
+# and Qt's moc and rcc of this system, dpkg-architecture to name the other, qemu and
+# binfmt-support to run its programs, Python to pick the suites built, and the fonts the pictures
+# and the window are drawn with.
+CROSS_HOST_PACKAGES=(cmake make dpkg-dev qtbase5-dev-tools qemu-user-static binfmt-support python3
+    fonts-dejavu-core fonts-crosextra-caladea)
+# ...and of the other architecture, as ARCH packages: the libraries that the core, the window and
+# the suites link. The cross compiler, g++-GNU_TYPE, is named by prepare_cross.
+CROSS_TARGET_PACKAGES=(libgtest-dev qtbase5-dev qtbase5-private-dev libqt5svg5-dev)
+
+# prepare_cross ARCH: readies this system to build for the Debian architecture ARCH and to run
+# its programs. Adds ARCH to dpkg, installs Debian's cross compiler and ARCH's libraries beside
+# this system's, and registers qemu with binfmt_misc, with the fix-binary flag, so that the
+# kernel hands any program of ARCH to it, in a root without qemu too. Sets cross_cmake_args to
+# what CMake needs to build for ARCH and cross_emulator to what runs its programs, and points
+# pkg-config at ARCH's libraries. Needs root.
+prepare_cross() {
+    local arch=$1 gnu_type cpu qemu pkg packages
+    need_packages "${CROSS_HOST_PACKAGES[@]}" || return 1
+    if ! gnu_type=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null); then
+        echo "dpkg knows no architecture \"$arch\"" >&2
+        return 1
+    fi
+    cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)
+    if [ "$arch" != "$(dpkg --print-architecture)" ] &&
+        ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        dpkg --add-architecture "$arch" || return 1
+    fi
+    packages=("g++-$gnu_type")
+    for pkg in "${CROSS_TARGET_PACKAGES[@]}"; do
+        packages+=("$pkg:$arch")
+    done
+    need_packages "${packages[@]}" || return 1
+
+    case $cpu in
+        i686 | x86_64) qemu="" ;;
+        powerpc64le) qemu="qemu-ppc64le" ;;
+        *) qemu="qemu-$cpu" ;;
+    esac
+    if [ -n "$qemu" ] && ! grep -qx enabled "/proc/sys/fs/binfmt_misc/$qemu" 2>/dev/null; then
+        if ! [ -e /proc/sys/fs/binfmt_misc/register ]; then
+            mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || return 1
+        fi
+        update-binfmts --enable "$qemu" || return 1
+    fi
+    # CMake runs the build's own tools (the picture renderers) and the suites through the
+    # emulator; where none is needed, env runs them as they are.
+    cross_emulator=/usr/bin/env
+    [ -z "$qemu" ] || cross_emulator=/usr/bin/$qemu-static
+    cross_cmake_args=(-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$cpu"
+        -DCMAKE_CXX_COMPILER="$gnu_type-g++" -DCMAKE_CROSSCOMPILING_EMULATOR="$cross_emulator")
+    PKG_CONFIG_LIBDIR=/usr/lib/$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)/pkgconfig
+    export PKG_CONFIG_LIBDIR=$PKG_CONFIG_LIBDIR:/usr/share/pkgconfig
+}
