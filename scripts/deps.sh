@@ -94,8 +94,9 @@ weston_major() {
     esac
 }
 DESKTOP_TEST_PACKAGES+=(pkg-config "libweston-$(weston_major)-dev")
-# The screen reader the game is played with by ear, and the speech server it talks through.
-DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher)
+# The screen reader the game is played with by ear, and the speech server it talks through; Orca
+# looks for other Orcas with pgrep (procps), which the test narrows to Orca's own session.
+DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher procps)
 # The desktops people log into, headless: GNOME's mutter and Plasma's kwin, each with Xwayland,
 # and Plasma's platform theme, which every Plasma session loads into Qt programs. The names are
 # the same in Debian 12 and 13 (Plasma 5.27 there, Plasma 6 here).

@@ -5,6 +5,10 @@
 CTest runs each test file with the options below (see tests/CMakeLists.txt); by hand:
 ``pytest tests/e2e --vantresk=build/dev/app/vantresk --build-dir=build/dev``.
 
+A new test is a ``test_`` function in a ``*_test.py`` file here that takes ``game`` (or
+``start_game`` to start it otherwise); a new file also needs its ``add_e2e_test`` line in
+tests/CMakeLists.txt.
+
 pyatspi talks to the accessibility bus of the first desktop started in the process, so one
 desktop serves the whole run (``desktop``), and each test starts its own game on it."""
 

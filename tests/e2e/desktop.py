@@ -118,8 +118,10 @@ class Desktop:
 
         os.environ["XAUTHORITY"] = authority
         self.x = xwindows.XServer(self.display)
-        # Openbox runs its startup command once it manages the screen: a window mapped before
-        # would wait for a window manager that is still reading its settings.
+        # Openbox takes the screen (WM_S0, _NET_SUPPORTING_WM_CHECK) before it reads its settings
+        # and theme, which takes seconds where fontconfig's cache is cold; a MapRequest that
+        # comes in that time is lost, and the window stays unmapped for good. Its startup
+        # command runs once it is done, just before its event loop.
         started = os.path.join(self.work, "openbox-started")
         self.window_manager = self.helper(
             ["openbox", "--startup", "touch " + shlex.quote(started)], "openbox")

@@ -5,10 +5,12 @@
 Speech goes through a speech-dispatcher of its own, whose one output module is a
 command that appends each message to a file, one a line, and whose sound goes to ALSA's null
 device. Orca runs with a home and data folders of its own, so it starts with its defaults:
-speech on, key echo on, no first-run questions. Both run on the desktop's buses.
+speech on, key echo on, no first-run questions, and it finds no other Orca to end: those of tests
+running beside it are out of its sight. Both run on the desktop's buses.
 """
 
 import os
+import shutil
 import tempfile
 import time
 
@@ -72,11 +74,22 @@ class ScreenReader:
              os.path.join(config, "speech-dispatcher")], "speechd", env=self.env))
         if not processes.wait_for(lambda: os.path.exists(socket), 60):
             raise RuntimeError("speech-dispatcher did not start: " + desktop.log("speechd"))
-        args = ["orca", "--replace"]
+        # Orca's launcher looks for every other Orca of the user on the machine with pgrep:
+        # with --replace it kills them, else it exits. Tests side by side would end each
+        # other's Orca. The pgrep first on Orca's PATH looks in Orca's own session only, which
+        # Orca leads, as every helper starts a session of its own.
+        tools = os.path.join(work, "bin")
+        os.mkdir(tools)
+        with open(os.path.join(tools, "pgrep"), "w") as f:
+            f.write(f'#!/bin/sh\nexec {shutil.which("pgrep")} --session 0 "$@"\n')
+        os.chmod(os.path.join(tools, "pgrep"), 0o755)
+        args = ["orca"]
         # Orca's own account of every event and what it made of it, for a failure.
         if os.environ.get("VANTRESK_ORCA_DEBUG"):
             args.append("--debug-file=" + os.path.abspath(os.environ["VANTRESK_ORCA_DEBUG"]))
-        self._helpers.append(desktop.helper(args, "orca", env=self.env))
+        self.orca = desktop.helper(args, "orca",
+                                   env=dict(self.env, PATH=tools + os.pathsep + self.env["PATH"]))
+        self._helpers.append(self.orca)
         if not processes.wait_for(lambda: STARTED in self.said(), 60):
             raise RuntimeError("Orca did not start: " + desktop.log("orca"))
         self.quiet()
@@ -86,6 +99,14 @@ class ScreenReader:
         for helper in reversed(self._helpers):
             self.desktop.stop_helper(helper)
         self._helpers.clear()
+
+    def state(self):
+        """Whether Orca still runs, for a failure: an Orca that ended by a signal was ended by
+        someone else, such as an Orca started elsewhere with --replace."""
+        status = self.orca.poll()
+        if status is None:
+            return "Orca runs"
+        return f"Orca ended with status {status}: {self.desktop.log('orca')[-2000:]}"
 
     def said(self, since=0):
         """Every message spoken, in order, from message ``since`` on."""

@@ -50,13 +50,13 @@ def heard(reader, text, since, timeout=10):
         return False
 
     seen = processes.wait_for(said, timeout, step=0.02)
-    assert seen, f"{text!r} unsaid: {reader.said(since)}"
+    assert seen, f"{text!r} unsaid: {reader.said(since)} ({reader.state()})"
     return time.monotonic()
 
 
 def spoken_once(reader, since, expected):
     """Fails unless, key echo aside, what was said since ``since`` is ``expected``."""
-    assert reader.quiet(), "Orca never fell quiet"
+    assert reader.quiet(), f"Orca never fell quiet ({reader.state()})"
     said = [plain(m) for m in reader.speech(since) if plain(m)]
     assert said == expected, f"everything said: {reader.said(since)}"
 
