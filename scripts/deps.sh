@@ -112,11 +112,12 @@ DEBIAN_ROOT_PACKAGES=(debootstrap git)
 # and Qt's moc and rcc of this system, dpkg-architecture to name the other, qemu and
 # binfmt-support to run its programs, Python to pick the suites built, and the fonts the pictures
 # and the window are drawn with.
-CROSS_HOST_PACKAGES=(cmake make dpkg-dev qtbase5-dev-tools qemu-user-static binfmt-support python3
+CROSS_HOST_PACKAGES=(cmake make pkg-config dpkg-dev qtbase5-dev-tools qemu-user-static binfmt-support python3
     fonts-dejavu-core fonts-crosextra-caladea)
 # ...and of the other architecture, as ARCH packages: the libraries that the core, the window and
 # the suites link. The cross compiler, g++-GNU_TYPE, is named by prepare_cross.
-CROSS_TARGET_PACKAGES=(libgtest-dev qtbase5-dev qtbase5-private-dev libqt5svg5-dev)
+CROSS_TARGET_PACKAGES=(libgtest-dev qtbase5-dev qtbase5-private-dev libqt5svg5-dev qtwayland5-private-dev
+    libxcb1-dev)
 
 # prepare_cross ARCH: readies this system to build for the Debian architecture ARCH and to run
 # its programs. Adds ARCH to dpkg, installs Debian's cross compiler and ARCH's libraries beside
