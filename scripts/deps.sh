@@ -46,7 +46,7 @@ BUILD_PACKAGES+=(qtbase5-dev libqt5svg5-dev fonts-dejavu-core)
 # The screen reader's suite turns accessibility on through Qt's platform interface.
 BUILD_PACKAGES+=(qtbase5-private-dev)
 # Qt 5's Wayland platform is given a buffer integration without GL, which keeps its title bar.
-BUILD_PACKAGES+=(qtwayland5-private-dev)
+BUILD_PACKAGES+=(qtwayland5-private-dev libwayland-dev)
 # Qt 5 on X reads the root window's resources before the application is built, through xcb.
 BUILD_PACKAGES+=(pkg-config libxcb1-dev)
 
@@ -117,7 +117,7 @@ CROSS_HOST_PACKAGES=(cmake make pkg-config dpkg-dev qtbase5-dev-tools qemu-user-
 # ...and of the other architecture, as ARCH packages: the libraries that the core, the window and
 # the suites link. The cross compiler, g++-GNU_TYPE, is named by prepare_cross.
 CROSS_TARGET_PACKAGES=(libgtest-dev qtbase5-dev qtbase5-private-dev libqt5svg5-dev qtwayland5-private-dev
-    libxcb1-dev)
+    libwayland-dev libxcb1-dev)
 
 # prepare_cross ARCH: readies this system to build for the Debian architecture ARCH and to run
 # its programs. Adds ARCH to dpkg, installs Debian's cross compiler and ARCH's libraries beside
