@@ -60,8 +60,12 @@ QByteArray read_resource_manager() {
 
 void assume_96_dpi_without_xft() {
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    // Without an X display the platform is another one, which never reads the variable.
+    // Only Qt's X platform reads the variable. On a Wayland session Qt 5 takes the Wayland
+    // platform, and connecting to DISPLAY there would start an on-demand Xwayland for nothing.
     if (qEnvironmentVariableIsSet("QT_FONT_DPI") || qEnvironmentVariableIsEmpty("DISPLAY")) return;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() ? qgetenv("XDG_SESSION_TYPE") == "wayland" : !platform.startsWith("xcb"))
+        return;
     if (!xft_dpi_is_set(read_resource_manager())) qputenv("QT_FONT_DPI", "96");
 #endif
 }
