@@ -54,13 +54,6 @@ def first(pattern, run):
     return (int(found[1]), int(found[2])) if found else None
 
 
-def on_bus_expected(qt):
-    """Whether the game is expected in the accessibility tree as a Wayland client: Qt 5.15.15's
-    bridge (Debian 13) asks to be registered before it has reached the accessibility bus, and
-    never asks again; Qt 5.15.8's (Debian 12) and Qt 6's register."""
-    return not (qt[0] == 5 and qt > (5, 15, 8))
-
-
 @pytest.fixture(params=["mutter", "kwin"])
 def compositor(request):
     return request.getfixturevalue(request.param)
@@ -68,7 +61,7 @@ def compositor(request):
 
 def test_wayland_client(start_game, compositor):
     """As a Wayland client: a title bar where Qt can draw one without GL, no GL, nothing said,
-    and the window in the accessibility tree where Qt's bridge reaches it.
+    and the window in the accessibility tree.
 
     The window opens at its minimum size, which Qt tells the compositor before the first buffer:
     Qt's frame makes that buffer larger by a title bar above and a thin border around."""
@@ -83,8 +76,7 @@ def test_wayland_client(start_game, compositor):
     assert minimum, "the game gave no minimum size: " + run.stderr()[-2000:]
     qt = qt_version(run)
     assert qt, "no Qt Core mapped"
-    if on_bus_expected(qt):
-        on_bus(run)
+    on_bus(run)
     run.expect_running("on " + compositor.name)
     assert program_messages(run) == []
     framed = buffer[0] > minimum[0] and buffer[1] - minimum[1] >= 20
@@ -103,10 +95,9 @@ def test_wayland_client(start_game, compositor):
 
 
 def test_xwayland_client(start_game, compositor):
-    """Through the compositor's Xwayland: no GL, nothing said, and with Qt 6 on the accessibility
-    bus. Qt 5's bridge, on an X server whose root window names no accessibility bus (Xwayland
-    here, as under GNOME and Plasma whose bus launcher started before it), fails to reach the
-    registry ("Not connected to D-Bus server"); the game is then only shown."""
+    """Through the compositor's Xwayland: no GL, nothing said, and the window in the
+    accessibility tree, although this X server's root window names no accessibility bus (as
+    under GNOME and Plasma, whose bus launcher started before it)."""
     xwayland = compositor.xwayland_env()
     env = {"QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": None, **xwayland,
            "XDG_CURRENT_DESKTOP": compositor.env["XDG_CURRENT_DESKTOP"],
@@ -119,8 +110,7 @@ def test_xwayland_client(start_game, compositor):
         return compositor.desktop.run(["xwininfo", "-name", "Vantresk"], env=x_env,
                                       check=False).returncode == 0
     assert processes.wait_for(shown, 30), "no window on Xwayland: " + run.stderr()
-    if qt_version(run) >= (6, 0, 0):
-        on_bus(run)
+    on_bus(run)
     run.expect_running("on " + compositor.name + "'s Xwayland")
     assert run.gl_drivers() == []
     assert program_messages(run) == []
@@ -130,10 +120,6 @@ def test_deal_heard_on_wayland(screen_reader, start_game, compositor):
     """A deal made through the accessibility tree, as a screen reader's user may, is read out
     by Orca: the game's announcements reach it from a Wayland client."""
     run = start_game(env=compositor.wayland_env, wait=False)
-    qt = processes.wait_for(lambda: qt_version(run), 30)
-    assert qt, "no Qt Core mapped: " + run.stderr()
-    if not on_bus_expected(qt):
-        pytest.skip(f"Qt {qt}'s bridge never registers a Wayland client (see on_bus_expected)")
     on_bus(run)
     pyatspi = accessibility.atspi()
     positions = [p for p in accessibility.descendants(run.frame, pyatspi.ROLE_IMAGE)]
