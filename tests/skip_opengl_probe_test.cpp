@@ -115,8 +115,7 @@ TEST_P(DropNoOpenglNotices, KeepsAllButTheExpected) {
 
 constexpr const char* kWaylandCategory = "qt.qpa.wayland";
 constexpr const char* kFailedNone = "Failed to load client buffer integration: \"none\"";
-constexpr const char* kAvailable =
-    "Available client buffer integrations: QList(\"wayland-egl\", \"wayland-egl-server\")";
+constexpr const char* kAvailable = "Available client buffer integrations: QList(\"wayland-egl\")";
 
 // Qt's Wayland platform names the integration it could not load, then those it has.
 INSTANTIATE_TEST_SUITE_P(
