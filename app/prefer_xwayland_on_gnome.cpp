@@ -20,7 +20,8 @@ bool on_gnome() {
 
 // Mutter draws no server-side decorations for Wayland clients, and these Qt versions draw their
 // own only beside the EGL buffer integration, which the program keeps off (skip_opengl_probe).
-// The private headers a GL-free integration would be built against are not shipped for Qt 6.
+// Debian ships no QtWaylandClient private headers for Qt 6, against which a GL-free integration,
+// as Qt 5 gets, would be built.
 void prefer_xwayland_on_gnome() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) && QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     // Set but empty is no choice: Qt then picks as if it were unset.
