@@ -4,6 +4,6 @@
 #pragma once
 
 // Everything the process sets up before the QApplication is built: standard streams that no
-// output condition can use to end it, no OpenGL for a window that paints in software, and, on
-// Qt 5, scaling to the screen's density. Call once, first thing in main.
+// output condition can use to end it, no OpenGL for a window that paints in software, a title
+// bar on GNOME, and, on Qt 5, scaling to the screen's density. Call once, first thing in main.
 void prepare_process();

@@ -8,5 +8,7 @@
 // Qt 5's Wayland platform gets a client buffer integration without GL, beside which it still draws
 // its own title bar, unless QT_WAYLAND_CLIENT_BUFFER_INTEGRATION chooses another. Qt 6 before 6.8
 // draws no title bar of its own on Wayland, which would bring up EGL there, unless
-// QT_WAYLAND_DISABLE_WINDOWDECORATION says otherwise. Call before the QApplication is built.
+// QT_WAYLAND_DISABLE_WINDOWDECORATION says otherwise; Qt 6.8 and later get no client buffer
+// integration unless QT_WAYLAND_CLIENT_BUFFER_INTEGRATION chooses one. Call before the
+// QApplication is built.
 void skip_opengl_probe();

@@ -86,12 +86,7 @@ def test_wayland_client(start_game, compositor):
     else:
         # Qt 6 before 6.8 draws its title bar only with EGL up: the game goes without.
         assert framed == (qt < (6, 0, 0) or qt >= (6, 8, 0)), (qt, buffer, minimum)
-    drivers = run.gl_drivers()
-    if drivers and compositor.name == "kwin" and qt >= (6, 8, 0):
-        # Plasma 6's platform theme asks Qt 6 for an OpenGL context, and Qt 6 brings up its
-        # EGL buffer integration for it: not yet kept away.
-        pytest.xfail("Plasma 6's theme brings the GL stack into Qt 6: " + ", ".join(drivers))
-    assert drivers == []
+    assert run.gl_drivers() == []
 
 
 def test_xwayland_client(start_game, compositor):
@@ -112,6 +107,60 @@ def test_xwayland_client(start_game, compositor):
     assert processes.wait_for(shown, 30), "no window on Xwayland: " + run.stderr()
     on_bus(run)
     run.expect_running("on " + compositor.name + "'s Xwayland")
+    assert run.gl_drivers() == []
+    assert program_messages(run) == []
+
+
+def x_window(run, env):
+    """The id of the game's window on the X server of ``env``, or None while it has none."""
+    found = run.desktop.run(["xwininfo", "-name", "Vantresk"], env=env, check=False)
+    window = re.search(r"Window id: (0x[0-9a-f]+)", found.stdout)
+    return window[1] if found.returncode == 0 and window else None
+
+
+def frame_extents(window, env, desktop):
+    """The left, right, top and bottom of the frame the window manager drew around the X
+    window, or None before it says."""
+    found = desktop.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=env, check=False)
+    extents = re.search(r"= (\d+), (\d+), (\d+), (\d+)$", found.stdout.strip())
+    return tuple(int(e) for e in extents.groups()) if extents else None
+
+
+def test_gnome_session(start_game, mutter):
+    """Started as GNOME's menu starts it, with the Wayland and the X display both at hand and no
+    platform chosen: a title bar, no GL, nothing said, and the window in the accessibility tree.
+
+    Qt 6 before 6.8 draws no title bar of its own on Wayland without EGL, so the game takes
+    Xwayland, where mutter frames its X window; Qt 5 and Qt 6.8 and later stay on Wayland and
+    draw their own, which makes the first buffer larger than the minimum size."""
+    xwayland = mutter.xwayland_env()
+    env = dict(mutter.wayland_env, QT_QPA_PLATFORM=None, WAYLAND_DEBUG="1", **xwayland)
+    run = start_game(env=env, wait=False)
+    qt = processes.wait_for(lambda: qt_version(run), 30)
+    assert qt, "no Qt Core mapped: " + run.stderr()
+    if (6, 0, 0) <= qt < (6, 8, 0):
+        x_env = dict(mutter.env, **{k: v for k, v in xwayland.items() if v})
+
+        def shown():
+            run.expect_running("before its window showed")
+            return x_window(run, x_env)
+        window = processes.wait_for(shown, 30)
+        assert window, "no window on Xwayland: " + run.stderr()[-2000:]
+        extents = processes.wait_for(lambda: frame_extents(window, x_env, run.desktop), 30)
+        assert extents, "mutter framed no X window of the game's"
+        assert extents[2] >= 20, f"no title bar above the X window: {extents}"
+        assert not BUFFER.search(run.stderr()), "the game drew a Wayland buffer of its own"
+    else:
+        def drawn():
+            run.expect_running("before its window showed")
+            return first(BUFFER, run)
+        buffer = processes.wait_for(drawn, 30)
+        assert buffer, "the game made no Wayland buffer: " + run.stderr()[-2000:]
+        minimum = first(MIN_SIZE, run)
+        assert minimum, "the game gave no minimum size: " + run.stderr()[-2000:]
+        assert buffer[0] > minimum[0] and buffer[1] - minimum[1] >= 20, (qt, buffer, minimum)
+    on_bus(run)
+    run.expect_running("on mutter")
     assert run.gl_drivers() == []
     assert program_messages(run) == []
 
