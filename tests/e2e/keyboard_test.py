@@ -8,10 +8,8 @@ by the cards of that line. Played left to right, with -reverse, and at scale fac
 window must still open wholly on the screen; and once more as a Wayland client of weston, where
 the compositor asks the window to close. No play loads a GL driver into the game.
 
-On weston the game is played as a sighted player plays it, keys in and trace lines out, without
-AT-SPI: Qt 5.15.15's bridge (Debian 13 and unstable) asks the registry for its place before it
-has reached the accessibility bus, and never asks again, so a Qt 5 window on Wayland is not on
-the bus there. The names are checked on X."""
+On weston too the boxes and positions are read from the accessibility tree; the window's place on
+the screen is checked on X only."""
 
 import re
 
@@ -28,17 +26,17 @@ def play(run, weston=None):
     ``weston`` is given."""
     if weston:
         weston.wait_toplevel(run)
+        run.wait_window()
         weston.activate()
-        boxes = positions = None
     else:
         x, y, width, height = run.geometry()
         screen_width, screen_height = desktop.SCREEN
         assert x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height, \
             f"the window is not wholly on the screen: {width}x{height} at {x},{y}"
         run.activate()
-        pyatspi = accessibility.atspi()
-        boxes = [run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX) for i in range(1, 6)]
-        positions = run.positions()
+    pyatspi = accessibility.atspi()
+    boxes = [run.find(f"change card {i}", pyatspi.ROLE_CHECK_BOX) for i in range(1, 6)]
+    positions = run.positions()
 
     lines = []
 
@@ -55,18 +53,14 @@ def play(run, weston=None):
         assert text is not None, f"no trace line {number} within 10 s; standard error: " \
             f"{run.stderr()}"
         assert re.search("^" + cards.TRACE_LINE.pattern + "$", text)
-        if positions:
-            spoken = [cards.spoken_name(c) for c in cards.trace_cards(text)]
-            names = processes.wait_for(lambda: spoken == [run.name(p) for p in positions], 5)
-            assert names, f"the positions are not named as line {number}: {spoken}"
+        spoken = [cards.spoken_name(c) for c in cards.trace_cards(text)]
+        names = processes.wait_for(lambda: spoken == [run.name(p) for p in positions], 5)
+        assert names, f"the positions are not named as line {number}: {spoken}"
         lines.append(text)
         return text
 
     def ticked(expected):
-        """Waits until exactly the boxes ``expected`` are ticked; without AT-SPI the next trace
-        line tells instead."""
-        if boxes is None:
-            return
+        """Waits until exactly the boxes ``expected`` are ticked."""
         wanted = [i in expected for i in range(1, 6)]
         shown = processes.wait_for(lambda: [run.checked(b) for b in boxes] == wanted, 10)
         assert shown, f"not exactly boxes {expected} ticked"
