@@ -54,6 +54,25 @@ def first(pattern, run):
     return (int(found[1]), int(found[2])) if found else None
 
 
+def first_buffer(run):
+    """Waits for the game's first Wayland buffer: its size, and the minimum size Qt gave the
+    compositor before it (the window opens at that size)."""
+    def drawn():
+        run.expect_running("before its window showed")
+        return first(BUFFER, run)
+    buffer = processes.wait_for(drawn, 30)
+    assert buffer, "the game made no Wayland buffer: " + run.stderr()[-2000:]
+    minimum = first(MIN_SIZE, run)
+    assert minimum, "the game gave no minimum size: " + run.stderr()[-2000:]
+    return buffer, minimum
+
+
+def has_title_bar(buffer, minimum):
+    """Whether Qt's frame made the buffer larger than the window: by a title bar above and a
+    thin border around."""
+    return buffer[0] > minimum[0] and buffer[1] - minimum[1] >= 20
+
+
 @pytest.fixture(params=["mutter", "kwin"])
 def compositor(request):
     return request.getfixturevalue(request.param)
@@ -61,25 +80,15 @@ def compositor(request):
 
 def test_wayland_client(start_game, compositor):
     """As a Wayland client: a title bar where Qt can draw one without GL, no GL, nothing said,
-    and the window in the accessibility tree.
-
-    The window opens at its minimum size, which Qt tells the compositor before the first buffer:
-    Qt's frame makes that buffer larger by a title bar above and a thin border around."""
+    and the window in the accessibility tree."""
     run = start_game(env=dict(compositor.wayland_env, WAYLAND_DEBUG="1"), wait=False)
-
-    def drawn():
-        run.expect_running("before its window showed")
-        return first(BUFFER, run)
-    buffer = processes.wait_for(drawn, 30)
-    assert buffer, "the game made no shared-memory buffer: " + run.stderr()[-2000:]
-    minimum = first(MIN_SIZE, run)
-    assert minimum, "the game gave no minimum size: " + run.stderr()[-2000:]
+    buffer, minimum = first_buffer(run)
     qt = qt_version(run)
     assert qt, "no Qt Core mapped"
     on_bus(run)
     run.expect_running("on " + compositor.name)
     assert program_messages(run) == []
-    framed = buffer[0] > minimum[0] and buffer[1] - minimum[1] >= 20
+    framed = has_title_bar(buffer, minimum)
     if compositor.name == "kwin":
         assert SERVER_SIDE.search(run.stderr()), "kwin was not asked to draw the title bar"
         assert not framed, f"Qt drew a frame of its own inside kwin's: {buffer}, {minimum}"
@@ -151,14 +160,8 @@ def test_gnome_session(start_game, mutter):
         assert extents[2] >= 20, f"no title bar above the X window: {extents}"
         assert not BUFFER.search(run.stderr()), "the game drew a Wayland buffer of its own"
     else:
-        def drawn():
-            run.expect_running("before its window showed")
-            return first(BUFFER, run)
-        buffer = processes.wait_for(drawn, 30)
-        assert buffer, "the game made no Wayland buffer: " + run.stderr()[-2000:]
-        minimum = first(MIN_SIZE, run)
-        assert minimum, "the game gave no minimum size: " + run.stderr()[-2000:]
-        assert buffer[0] > minimum[0] and buffer[1] - minimum[1] >= 20, (qt, buffer, minimum)
+        buffer, minimum = first_buffer(run)
+        assert has_title_bar(buffer, minimum), (qt, buffer, minimum)
     on_bus(run)
     run.expect_running("on mutter")
     assert run.gl_drivers() == []
