@@ -104,6 +104,8 @@ DESKTOP_TEST_PACKAGES+=(mutter kwin-wayland plasma-integration xwayland)
 # xwininfo (x11-utils) finds the game's window on an Xwayland; xrdb (x11-xserver-utils) sets
 # Xft.dpi for the tests of the window's scale.
 DESKTOP_TEST_PACKAGES+=(x11-utils x11-xserver-utils)
+# gdb gives every thread's call stack of a game that does not end when it should.
+DESKTOP_TEST_PACKAGES+=(gdb)
 
 # What ./scripts/in-debian-root needs to make a Debian root and copy the working tree into it.
 DEBIAN_ROOT_PACKAGES=(debootstrap git)

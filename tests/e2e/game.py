@@ -233,9 +233,10 @@ class Game:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             where = self.waiting_on()
+            stacks = processes.backtraces(self.pid)
             self.kill()
             raise AssertionError(f"still running {timeout} s after the close request ({where})"
-                                 ) from None
+                                 "\n" + stacks) from None
 
     def screenshot(self):
         """A ``desktop.Picture`` of the window's inside, in screen coordinates."""

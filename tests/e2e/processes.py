@@ -69,6 +69,17 @@ def threads(pid):
     return ", ".join(found)
 
 
+def backtraces(pid):
+    """Every thread's call stack in process ``pid``, as gdb prints it, to tell where a program
+    that does not end is stuck; empty where gdb cannot attach."""
+    try:
+        found = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt"],
+                               capture_output=True, text=True, timeout=60)
+    except (OSError, subprocess.TimeoutExpired):
+        return ""
+    return "\n".join(line for line in found.stdout.splitlines() if line.startswith(("#", "Thread")))
+
+
 def mapped_libraries(pid):
     """The file names (without folder) of every file mapped into process ``pid``."""
     with open(f"/proc/{pid}/maps") as f:
