@@ -98,6 +98,31 @@ def test_wayland_client(start_game, compositor):
     assert run.gl_drivers() == []
 
 
+def x_tools_env(compositor, xwayland):
+    """Where the test's own X tools reach the compositor's Xwayland."""
+    return dict(compositor.env, **{k: v for k, v in xwayland.items() if v})
+
+
+def x_window(run, env):
+    """Waits for the game's window on the X server of ``env`` and returns its id."""
+    def shown():
+        run.expect_running("before its window showed")
+        found = run.desktop.run(["xwininfo", "-name", "Vantresk"], env=env, check=False)
+        window = re.search(r"Window id: (0x[0-9a-f]+)", found.stdout)
+        return window[1] if found.returncode == 0 and window else None
+    window = processes.wait_for(shown, 30)
+    assert window, "no window on Xwayland: " + run.stderr()[-2000:]
+    return window
+
+
+def frame_extents(run, window, env):
+    """The left, right, top and bottom of the frame the window manager drew around the X
+    window, or None before it says."""
+    found = run.desktop.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=env, check=False)
+    extents = re.search(r"= (\d+), (\d+), (\d+), (\d+)$", found.stdout.strip())
+    return tuple(int(e) for e in extents.groups()) if extents else None
+
+
 def test_xwayland_client(start_game, compositor):
     """Through the compositor's Xwayland: no GL, nothing said, and the window in the
     accessibility tree, although this X server's root window names no accessibility bus (as
@@ -107,32 +132,11 @@ def test_xwayland_client(start_game, compositor):
            "XDG_CURRENT_DESKTOP": compositor.env["XDG_CURRENT_DESKTOP"],
            "XDG_SESSION_TYPE": "wayland", **compositor.extra_env}
     run = start_game(env=env, wait=False)
-    x_env = dict(compositor.env, **{k: v for k, v in xwayland.items() if v})
-
-    def shown():
-        run.expect_running("before its window showed")
-        return compositor.desktop.run(["xwininfo", "-name", "Vantresk"], env=x_env,
-                                      check=False).returncode == 0
-    assert processes.wait_for(shown, 30), "no window on Xwayland: " + run.stderr()
+    x_window(run, x_tools_env(compositor, xwayland))
     on_bus(run)
     run.expect_running("on " + compositor.name + "'s Xwayland")
     assert run.gl_drivers() == []
     assert program_messages(run) == []
-
-
-def x_window(run, env):
-    """The id of the game's window on the X server of ``env``, or None while it has none."""
-    found = run.desktop.run(["xwininfo", "-name", "Vantresk"], env=env, check=False)
-    window = re.search(r"Window id: (0x[0-9a-f]+)", found.stdout)
-    return window[1] if found.returncode == 0 and window else None
-
-
-def frame_extents(window, env, desktop):
-    """The left, right, top and bottom of the frame the window manager drew around the X
-    window, or None before it says."""
-    found = desktop.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=env, check=False)
-    extents = re.search(r"= (\d+), (\d+), (\d+), (\d+)$", found.stdout.strip())
-    return tuple(int(e) for e in extents.groups()) if extents else None
 
 
 def test_gnome_session(start_game, mutter):
@@ -148,14 +152,9 @@ def test_gnome_session(start_game, mutter):
     qt = processes.wait_for(lambda: qt_version(run), 30)
     assert qt, "no Qt Core mapped: " + run.stderr()
     if (6, 0, 0) <= qt < (6, 8, 0):
-        x_env = dict(mutter.env, **{k: v for k, v in xwayland.items() if v})
-
-        def shown():
-            run.expect_running("before its window showed")
-            return x_window(run, x_env)
-        window = processes.wait_for(shown, 30)
-        assert window, "no window on Xwayland: " + run.stderr()[-2000:]
-        extents = processes.wait_for(lambda: frame_extents(window, x_env, run.desktop), 30)
+        x_env = x_tools_env(mutter, xwayland)
+        window = x_window(run, x_env)
+        extents = processes.wait_for(lambda: frame_extents(run, window, x_env), 30)
         assert extents, "mutter framed no X window of the game's"
         assert extents[2] >= 20, f"no title bar above the X window: {extents}"
         assert not BUFFER.search(run.stderr()), "the game drew a Wayland buffer of its own"
