@@ -37,13 +37,27 @@ need_packages() {
     rm -f "$out"
 }
 
+# The package that stands for the name: itself, or where the name is only provided (Debian 13
+# renamed libqt5gui5 to libqt5gui5t64, which provides the old name), the package providing it.
+real_package() {
+    if apt-cache show --no-all-versions "$1" >/dev/null 2>&1; then
+        echo "$1"
+    else
+        apt-cache showpkg "$1" | sed -n '/^Reverse Provides:/ { n; s/ .*//p; q }'
+    fi
+}
+
 # need_packages_with_recommends PACKAGE...: installs the packages as apt installs them for a
 # user, who takes Recommends: the packages, then what they recommend (the first of each set of
 # alternatives). One level down is all that the Qt libraries' Recommends take.
 need_packages_with_recommends() {
-    need_packages "$@" || return 1
-    local recommends=()
-    mapfile -t recommends < <(apt-cache show --no-all-versions "$@" 2>/dev/null |
+    local pkg real packages=() recommends=()
+    for pkg in "$@"; do
+        real=$(real_package "$pkg")
+        packages+=("${real:-$pkg}")
+    done
+    need_packages "${packages[@]}" || return 1
+    mapfile -t recommends < <(apt-cache show --no-all-versions "${packages[@]}" 2>/dev/null |
         sed -n 's/^Recommends: //p' | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/[[:space:]]//g' |
         grep -v '^$' | sort -u)
     [ ${#recommends[@]} -eq 0 ] || need_packages "${recommends[@]}"
