@@ -13,7 +13,8 @@
 #include <QtGlobal>
 
 namespace {
-// The desktops for which Qt's generic Unix theme lists "gtk3" first (qgenericunixthemes.cpp).
+// The desktops for which Qt's generic Unix theme lists "gtk3" (qgenericunixthemes.cpp): the same in
+// Qt 5.15 and 6.4, with Pantheon in 6.8.
 bool gtk_based(const QByteArray& name) {
     static const QList<QByteArray> kNames = {
         "GNOME",
@@ -22,7 +23,7 @@ bool gtk_based(const QByteArray& name) {
         "MATE",
         "XFCE",
         "LXDE",
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
         "PANTHEON",
 #endif
     };

@@ -98,8 +98,8 @@ TEST_F(PluginFolder, DoesNothingWithoutTheGtkPlugin) {
 }
 
 const Value kUnset = std::nullopt;
-// Qt 6.5 and later count Pantheon among the GTK-based desktops.
-constexpr bool kPantheonGtk = QT_VERSION >= QT_VERSION_CHECK(6, 5, 0);
+// Qt 6.8 counts Pantheon among the GTK-based desktops, Qt 6.4 does not.
+constexpr bool kPantheonGtk = QT_VERSION >= QT_VERSION_CHECK(6, 8, 0);
 
 // XDG_CURRENT_DESKTOP lists names separated by colons, which Qt compares in upper case; the first
 // that has a theme decides. Without it Qt reads the older session variables.
