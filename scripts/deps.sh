@@ -40,7 +40,8 @@ need_packages() {
 # The package that stands for the name: itself, or where the name is only provided (Debian 13
 # renamed libqt5gui5 to libqt5gui5t64, which provides the old name), the package providing it.
 real_package() {
-    if apt-cache show --no-all-versions "$1" >/dev/null 2>&1; then
+    # apt-cache shows nothing for a name that is only provided, and says it found it.
+    if [ -n "$(apt-cache show --no-all-versions "$1" 2>/dev/null)" ]; then
         echo "$1"
     else
         apt-cache showpkg "$1" | sed -n '/^Reverse Provides:/ { n; s/ .*//p; q }'
