@@ -157,7 +157,8 @@ def test_a_full_pipe_drained_gets_every_line(start_game, build_dir, pipe):
     assert run.wait_exit(10) == 0, run.stderr()
 
 
-@pytest.mark.parametrize("end, where", [("close", "X"), ("SIGTERM", "X"), ("close", "weston")])
+@pytest.mark.parametrize("end, where", [("close", "X"), ("SIGTERM", "X"), ("close", "weston"),
+                                       ("SIGTERM", "weston")])
 def test_lines_held_at_the_end_come_out(start_game, build_dir, terminal, end, where, request):
     """Four card changes under Ctrl+S, then a close or SIGTERM, then Ctrl+Q half a second
     later."""
