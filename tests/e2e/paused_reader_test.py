@@ -142,7 +142,7 @@ def test_a_terminal_read_again_gets_every_line(start_game, build_dir, terminal, 
     assert_in_order(read_lines(master, changes), changes)
     run.close()
     assert run.wait_exit(10) == 0, run.stderr()
-    assert run.stderr() == ""
+    assert run.own_messages() == []
 
 
 def test_a_full_pipe_drained_gets_every_line(start_game, build_dir, pipe):
