@@ -43,6 +43,14 @@ def application(pid, title):
     return None
 
 
+def applications(pid):
+    """The names of the applications on the bus of process ``pid``: one for a program whose
+    only bridge is Qt's (GTK's own would list a second, empty one)."""
+    desktop = atspi().Registry.getDesktop(0)
+    desktop.clear_cache()
+    return [app.name for app in desktop if app is not None and app.get_process_id() == pid]
+
+
 def descendants(node, role=None):
     """Every accessible under ``node``, in tree order, of ``role`` if given (a pyatspi role
     such as ``pyatspi.ROLE_CHECK_BOX``)."""

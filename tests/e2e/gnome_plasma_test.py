@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The game on the desktops people log into, GNOME's mutter and KDE Plasma's kwin, both headless:
 as a Wayland client and through Xwayland, it has a title bar, maps no GL driver, prints nothing
-on standard error and is in the accessibility tree.
+on standard error and is in the accessibility tree, once. Each game sees its desktop's session
+variables, so Qt picks the platform theme a session of it would: Plasma's, or under GNOME its GTK
+theme where installed (Debian's Qt recommends it).
 
 A title bar is told from what the game and the compositor say over the Wayland protocol
 (WAYLAND_DEBUG): mutter draws none, so the game's buffers must be larger than its window by
@@ -34,13 +36,15 @@ def program_messages(run):
 
 
 def on_bus(run, timeout=30):
-    """Waits for the game's window in the accessibility tree, whatever display it is on."""
+    """Waits for the game's window in the accessibility tree, whatever display it is on, and
+    checks that the game is there once: no toolkit besides Qt registered it."""
     def found():
         run.expect_running("before its window showed")
         return accessibility.application(run.pid, "Vantresk")
     app = processes.wait_for(found, timeout)
     assert app, "the window is not on the accessibility bus; standard error: " + run.stderr()
     run.app, run.frame = app
+    assert accessibility.applications(run.pid) == [run.app.name]
     return run
 
 
