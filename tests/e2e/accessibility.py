@@ -30,16 +30,20 @@ def atspi():
     return pyatspi
 
 
+def applications(pid):
+    """Every application the registry lists for process ``pid``, in its order."""
+    desktop = atspi().Registry.getDesktop(0)
+    desktop.clear_cache()
+    return [app for app in desktop if app is not None and app.get_process_id() == pid]
+
+
 def application(pid, title):
     """The application of process ``pid`` on the bus and its top-level window named
     ``title``, as a pair; None if the registry does not list it yet."""
-    desktop = atspi().Registry.getDesktop(0)
-    desktop.clear_cache()
-    for app in desktop:
-        if app is not None and app.get_process_id() == pid:
-            for child in app:
-                if child is not None and child.name == title:
-                    return app, child
+    for app in applications(pid):
+        for child in app:
+            if child is not None and child.name == title:
+                return app, child
     return None
 
 
