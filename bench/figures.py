@@ -65,7 +65,8 @@ def row(label, unit, game, other):
     return rm
 
 
-PLACES = {"x": "X server (Xvfb)", "wayland": "Wayland (weston)",
+PLACES = {"x": "X server (Xvfb)", "gnome-x": "GNOME on X (Xvfb)", "xfce-x": "Xfce on X (Xvfb)",
+          "wayland": "Wayland (weston)",
           "mutter": "GNOME (mutter)", "kwin": "Plasma (kwin)", "offscreen": "offscreen"}
 
 
@@ -92,12 +93,18 @@ def startup(path, window_json, session_line):
         game = runs[("x", "game")]
         row("start-up, X, bare without GL", "ms", [t for t, _ in game], [t for t, _ in nogl])
         row("peak memory, X, bare without GL", "MB", [m for _, m in game], [m for _, m in nogl])
+    gtk = runs.get(("gnome-x", "gtk"))
+    if gtk:
+        print("the same under GNOME on X, the game with QT_QPA_PLATFORMTHEME=gtk3 (Qt's GTK theme):")
+        bare = runs[("gnome-x", "bare")]
+        row("start-up, GNOME on X, gtk3", "ms", [t for t, _ in gtk], [t for t, _ in bare])
+        row("peak memory, GNOME on X, gtk3", "MB", [m for _, m in gtk], [m for _, m in bare])
     print("the command on PATH, a launcher that starts the program in its data folder:")
     print(f"{'':<32} {'command':<22} {'program':<22} command/program")
     for platform, place in PLACES.items():
         command, game = runs.get((platform, "command")), runs.get((platform, "game"))
         if command and game:
-            row(f"start-up, {place.split(' ')[0]}", "ms", [t for t, _ in command],
+            row(f"start-up, {place.split(' (')[0]}", "ms", [t for t, _ in command],
                 [t for t, _ in game])
 
     session = dict(w.split("=", 1) for w in session_line.split() if "=" in w)
@@ -115,7 +122,8 @@ def startup(path, window_json, session_line):
     def goal(met, text):
         print(f"  {'met:    ' if met else 'NOT met:'} {text}")
 
-    for platform, name in (("x", "X"), ("wayland", "Wayland (weston)"),
+    for platform, name in (("x", "X"), ("gnome-x", "GNOME on X"), ("xfce-x", "Xfce on X"),
+                           ("wayland", "Wayland (weston)"),
                            ("mutter", "GNOME (mutter)"), ("kwin", "Plasma (kwin)")):
         if (platform, "time") in ratios:
             r = ratios[platform, "time"]

@@ -37,6 +37,33 @@ need_packages() {
     rm -f "$out"
 }
 
+# The package that stands for the name: itself, or where the name is only provided (Debian 13
+# renamed libqt5gui5 to libqt5gui5t64, which provides the old name), the package providing it.
+real_package() {
+    # apt-cache shows nothing for a name that is only provided, and says it found it.
+    if [ -n "$(apt-cache show --no-all-versions "$1" 2>/dev/null)" ]; then
+        echo "$1"
+    else
+        apt-cache showpkg "$1" | sed -n '/^Reverse Provides:/ { n; s/ .*//p; q }'
+    fi
+}
+
+# need_packages_with_recommends PACKAGE...: installs the packages as apt installs them for a
+# user, who takes Recommends: the packages, then what they recommend (the first of each set of
+# alternatives). One level down is all that the Qt libraries' Recommends take.
+need_packages_with_recommends() {
+    local pkg real packages=() recommends=()
+    for pkg in "$@"; do
+        real=$(real_package "$pkg")
+        packages+=("${real:-$pkg}")
+    done
+    need_packages "${packages[@]}" || return 1
+    mapfile -t recommends < <(apt-cache show --no-all-versions "${packages[@]}" 2>/dev/null |
+        sed -n 's/^Recommends: //p' | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/[[:space:]]//g' |
+        grep -v '^$' | sort -u)
+    [ ${#recommends[@]} -eq 0 ] || need_packages "${recommends[@]}"
+}
+
 # What every build needs.
 BUILD_PACKAGES=(g++ cmake make libgtest-dev)
 
@@ -53,6 +80,11 @@ BUILD_PACKAGES+=(pkg-config libxcb1-dev)
 # The face the window's heading and hand name ask for, Cambria, has a free metric twin that
 # Debian's fontconfig rules already put in its place.
 RUN_PACKAGES=(fonts-crosextra-caladea)
+# The Qt libraries the game runs with, to be installed with their Recommends
+# (need_packages_with_recommends), as on every user's machine: Qt's GTK platform theme among them,
+# which Qt loads under GNOME, Xfce and other GTK-based desktops.
+RUN_QT_PACKAGES=(libqt5core5a libqt5gui5 libqt5widgets5 libqt5svg5)
+QT6_RUN_QT_PACKAGES=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6)
 
 # What the Debian package needs besides the build: dpkg-dev for the hardening flags and the
 # shared-library dependencies, file for CPack to tell which files are programs.

@@ -30,21 +30,25 @@ def atspi():
     return pyatspi
 
 
-def applications(pid):
-    """Every application the registry lists for process ``pid``, in its order."""
-    desktop = atspi().Registry.getDesktop(0)
-    desktop.clear_cache()
-    return [app for app in desktop if app is not None and app.get_process_id() == pid]
-
-
 def application(pid, title):
     """The application of process ``pid`` on the bus and its top-level window named
     ``title``, as a pair; None if the registry does not list it yet."""
-    for app in applications(pid):
-        for child in app:
-            if child is not None and child.name == title:
-                return app, child
+    desktop = atspi().Registry.getDesktop(0)
+    desktop.clear_cache()
+    for app in desktop:
+        if app is not None and app.get_process_id() == pid:
+            for child in app:
+                if child is not None and child.name == title:
+                    return app, child
     return None
+
+
+def applications(pid):
+    """The names of the applications on the bus of process ``pid``: one for a program whose
+    only bridge is Qt's (GTK's own would list a second, empty one)."""
+    desktop = atspi().Registry.getDesktop(0)
+    desktop.clear_cache()
+    return [app.name for app in desktop if app is not None and app.get_process_id() == pid]
 
 
 def descendants(node, role=None):

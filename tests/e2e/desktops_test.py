@@ -71,7 +71,7 @@ def test_desktop(start_game, desktop_session):
     run.expect_running("in " + session.name)
     assert run.gl_drivers() == [], "GL drivers mapped into the game"
     # Late enough for a second accessibility bridge in the process to have registered too.
-    names = [app.name for app in accessibility.applications(run.pid)]
+    names = accessibility.applications(run.pid)
     assert len(names) == 1, f"applications of the game's in the accessibility tree: {names}"
     loaded = platform_themes(run)
     qt = run.qt_version()

@@ -167,7 +167,8 @@ class Game:
         return self.xid
 
     def wait_accessible(self, title=TITLE, timeout=30):
-        """Waits until the program's window named ``title`` is in the accessibility tree."""
+        """Waits until the program's window named ``title`` is in the accessibility tree, and
+        checks that the program is there once: no toolkit besides Qt registered it."""
         def on_bus():
             self.expect_running("before its window showed")
             return accessibility.application(self.pid, title)
@@ -177,6 +178,7 @@ class Game:
             raise AssertionError("the window is not on the accessibility bus; standard error: " +
                                  self.stderr())
         self.app, self.frame = found
+        assert accessibility.applications(self.pid) == [self.app.name]
         return self
 
     def wait_window(self, title=TITLE, timeout=30):

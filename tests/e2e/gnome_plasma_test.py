@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The game on the desktops people log into, GNOME's mutter and KDE Plasma's kwin, both headless:
 as a Wayland client and through Xwayland, it has a title bar, maps no GL driver, prints nothing
-on standard error and is in the accessibility tree.
+on standard error and is in the accessibility tree, once. Each game sees its desktop's session
+variables, so Qt picks the platform theme a session of it would: Plasma's, or under GNOME its GTK
+theme where installed (Debian's Qt recommends it).
 
 A title bar is told from what the game and the compositor say over the Wayland protocol
 (WAYLAND_DEBUG): mutter draws none, so the game's buffers must be larger than its window by
