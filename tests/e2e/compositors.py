@@ -8,8 +8,8 @@ import contextlib
 import json
 import os
 import re
-import socket
 import shutil
+import socket
 import stat
 import subprocess
 import tempfile
@@ -67,6 +67,8 @@ class Compositor:
 
     def state(self):
         """Whether the compositor still runs, for a failure."""
+        if self.process is None:
+            return f"{self.name} stopped"
         if self.process.poll() is None:
             return f"{self.name} runs"
         return (f"{self.name} ended with status {self.process.returncode}: " +
