@@ -10,7 +10,11 @@ A new test is a ``test_`` function in a ``*_test.py`` file here that takes ``gam
 tests/CMakeLists.txt.
 
 pyatspi talks to the accessibility bus of the first desktop started in the process, so one
-desktop serves the whole run (``desktop``), and each test starts its own game on it."""
+desktop serves the whole run (``desktop``), and each test starts its own game on it. Other
+desktops' window managers and compositors are fixtures too, started on the desktop's buses for
+one test: a game runs in a session of theirs (``start_game(session=...)``), ``xfwm4``'s,
+``lxqt``'s or ``openbox``'s as they are, ``mutter``'s, ``kwin``'s and ``sway``'s from their
+``wayland_session()`` or ``xwayland_session()``."""
 
 import glob
 import os
