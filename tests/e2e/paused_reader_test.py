@@ -157,7 +157,8 @@ def test_a_full_pipe_drained_gets_every_line(start_game, build_dir, pipe):
     assert run.wait_exit(10) == 0, run.stderr()
 
 
-@pytest.mark.parametrize("end, where", [("close", "X"), ("SIGTERM", "X"), ("close", "weston")])
+@pytest.mark.parametrize("end, where", [("close", "X"), ("SIGTERM", "X"), ("close", "weston"),
+                                       ("SIGTERM", "weston")])
 def test_lines_held_at_the_end_come_out(start_game, build_dir, terminal, end, where, request):
     """Four card changes under Ctrl+S, then a close or SIGTERM, then Ctrl+Q half a second
     later."""
@@ -166,18 +167,20 @@ def test_lines_held_at_the_end_come_out(start_game, build_dir, terminal, end, wh
     termios.tcflow(terminal, termios.TCOOFF)
     run = start_on(start_game, build_dir, terminal, weston)
     play(run, 4)
+    ended = time.monotonic()
     if end == "close":
         close(run, weston)
     else:
         run.process.send_signal(signal.SIGTERM)
+    # Gone long before the two seconds the game gives the reader.
     if weston is None:
         x = run.x
         gone = processes.wait_for(lambda: not any(x.viewable(w) for w in x.windows_of(run.pid)),
-                                  0.4)
+                                  1.2)
     else:
-        gone = processes.wait_for(lambda: not weston.shows_window_of(run.pid), 0.4)
-    assert gone, f"the window is still shown 0.4 s after {end}: {run.waiting_on()}"
-    time.sleep(0.5)
+        gone = processes.wait_for(lambda: not weston.shows_window_of(run.pid), 1.2)
+    assert gone, f"the window is still shown 1.2 s after {end}: {run.waiting_on()}"
+    time.sleep(max(0, ended + 0.5 - time.monotonic()))
     run.expect_running(f"half a second after {end}, with lines waiting for the reader")
     termios.tcflow(terminal, termios.TCOON)
     assert_in_order(read_lines(master, 4), 4)
@@ -190,12 +193,17 @@ def test_lines_held_at_the_end_come_out(start_game, build_dir, terminal, end, wh
 def test_a_signal_during_the_pause_lets_the_change_finish(game, number):
     pyatspi = accessibility.atspi()
     game.act(game.find("New Game", pyatspi.ROLE_PUSH_BUTTON), "Press")
-    game.act(game.find("change card 2", pyatspi.ROLE_CHECK_BOX), "Toggle")
-    assert processes.wait_for(
-        lambda: game.checked(game.find("change card 2", pyatspi.ROLE_CHECK_BOX)), 5)
+    box = game.find("change card 2", pyatspi.ROLE_CHECK_BOX)
+    game.act(box, "Toggle")
+    assert processes.wait_for(lambda: game.checked(box), 5)
+    # Pressed through the accessibility tree, a button clicks a tenth of a second later: the
+    # signal comes about halfway through the one-second pause.
     game.act(game.find("card change", pyatspi.ROLE_PUSH_BUTTON), "Press")
-    time.sleep(0.3)
+    time.sleep(0.6)
     game.process.send_signal(number)
+    sent = time.monotonic()
     assert game.wait_exit(10) == -number, game.stderr()
+    # Had the pause been over, the game would have ended at once.
+    assert time.monotonic() - sent >= 0.2, "the signal came after the pause"
     trace = game.trace()
     assert len(trace) == 1 and cards.TRACE_LINE.fullmatch(trace[0]), trace
