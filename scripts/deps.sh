@@ -137,6 +137,17 @@ DESKTOP_TEST_PACKAGES+=(orca speech-dispatcher procps)
 # and Plasma's platform theme, which every Plasma session loads into Qt programs. The names are
 # the same in Debian 12 and 13 (Plasma 5.27 there, Plasma 6 here).
 DESKTOP_TEST_PACKAGES+=(mutter kwin-wayland plasma-integration xwayland)
+# The other desktops Debian's installer offers, each with a window manager or compositor that
+# shows what its Qt integration does: Xfce's xfwm4, where Qt takes its GTK theme; LXQt's platform
+# theme, under openbox as LXQt runs it (Qt 5's only in Debian 12; Debian 13 has it for Qt 6 and
+# keeps Qt 5's in a package of its own); and sway, a wlroots compositor that brings none, headless.
+lxqt_qt_plugins() {
+    case $(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}") in
+        12) echo lxqt-qtplugin ;;
+        *) echo lxqt-qtplugin lxqt-qt5plugin ;;
+    esac
+}
+DESKTOP_TEST_PACKAGES+=(xfwm4 $(lxqt_qt_plugins) sway)
 # xwininfo (x11-utils) finds the game's window on an Xwayland; xrdb (x11-xserver-utils) sets
 # Xft.dpi for the tests of the window's scale.
 DESKTOP_TEST_PACKAGES+=(x11-utils x11-xserver-utils)

@@ -1,20 +1,23 @@
 # SPDX-FileCopyrightText: The Vantresk developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The compositors of the desktops people log into, headless: GNOME's mutter and KDE Plasma's
-kwin_wayland, each with its Xwayland, on the desktop's session bus and in its runtime folder.
-Test files take the fixtures by importing them: ``from compositors import mutter, kwin``."""
+kwin_wayland, each with its Xwayland, and sway, a wlroots compositor; on the desktop's session
+bus and in its runtime folder (sway in one of its own). The fixtures of conftest.py start
+them."""
 import contextlib
-import glob
+import json
 import os
 import re
 import shutil
 import socket
 import stat
+import subprocess
+import tempfile
 
-import pytest
-
-import conftest
 import processes
+import sessions
+import wayland_trace
+import xwindows
 
 SIZE = (1280, 800)
 X11_UNIX = "/tmp/.X11-unix"
@@ -32,6 +35,7 @@ class Compositor:
         self.env = env
         self.process = None
         self.display = None
+        self._x_servers = []
 
     def start(self):
         path = os.path.join(self.env["XDG_RUNTIME_DIR"], self.socket)
@@ -53,8 +57,46 @@ class Compositor:
         return self
 
     def stop(self):
+        for x in self._x_servers:
+            with contextlib.suppress(Exception):
+                x.close()
+        self._x_servers.clear()
         if self.process:
             self.desktop.stop_helper(self.process)
+            self.process = None
+
+    def state(self):
+        """Whether the compositor still runs, for a failure."""
+        if self.process is None:
+            return f"{self.name} stopped"
+        if self.process.poll() is None:
+            return f"{self.name} runs"
+        return (f"{self.name} ended with status {self.process.returncode}: " +
+                self.desktop.log(self.name)[-2000:])
+
+    def title_bar(self, run):
+        """Waits until the compositor has given the window of ``run`` a title bar of its own,
+        and says how it is seen; fails if it gives none."""
+        raise NotImplementedError(f"{self.name} tells no title bar of its own")
+
+    def wayland_session(self, changes=None):
+        """The session of the compositor's Wayland clients, ``changes`` made to their
+        environment."""
+        env = sessions.merged(self.desktop.env, dict(self.wayland_env, **(changes or {})))
+        return sessions.WaylandSession(self.name, env, self)
+
+    def xwayland_session(self, changes=None):
+        """The session of the compositor's X clients, through its Xwayland, ``changes`` made
+        to their environment. This X server's root window names no accessibility bus, as under
+        GNOME and Plasma, whose bus launcher started before it."""
+        xwayland = self.xwayland_env()
+        env = sessions.merged(self.desktop.env, {
+            "QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": None, **xwayland,
+            "XDG_CURRENT_DESKTOP": self.env["XDG_CURRENT_DESKTOP"],
+            "XDG_SESSION_TYPE": "wayland", **self.extra_env, **(changes or {})})
+        x = xwindows.XServer(xwayland["DISPLAY"], xwayland["XAUTHORITY"])
+        self._x_servers.append(x)
+        return sessions.XSession(self.name + "'s Xwayland", env, x)
 
     @property
     def wayland_env(self):
@@ -125,51 +167,146 @@ def x11_unix_writable():
         os.chmod(X11_UNIX, 0o1777)
 
 
-@pytest.fixture
 def mutter(desktop):
-    """GNOME's compositor, headless, with one virtual monitor and Xwayland."""
-    conftest.require("mutter", "Xwayland")
+    """GNOME's compositor, headless, with one virtual monitor and Xwayland; not started."""
     x11_unix_writable()
     env = dict(desktop.env, XDG_CURRENT_DESKTOP="GNOME", XDG_SESSION_TYPE="wayland")
     env.pop("DISPLAY", None)
-    started = Compositor(desktop, "mutter",
-                         ["mutter", "--wayland", "--headless", "--virtual-monitor",
-                          "%dx%d" % SIZE, "--wayland-display=wayland-mutter"], env)
-    try:
-        yield started.start()
-    finally:
-        started.stop()
+    return Compositor(desktop, "mutter",
+                      ["mutter", "--wayland", "--headless", "--virtual-monitor", "%dx%d" % SIZE,
+                       "--wayland-display=wayland-mutter"], env)
 
 
-@pytest.fixture
-def kwin(desktop, tmp_path):
-    """KDE Plasma's compositor, virtual, with Xwayland and Plasma's platform theme."""
-    conftest.require("kwin_wayland", "Xwayland")
-    themes = glob.glob("/usr/lib/*/qt*/plugins/platformthemes/KDEPlasmaPlatformTheme*.so")
-    if not themes:
-        pytest.skip("plasma-integration is not installed (./scripts/test installs it)")
-    x11_unix_writable()
-    # Debian gives kwin_wayland the file capability cap_sys_resource, which a container may
-    # refuse to grant at exec; a copy carries no capabilities.
-    binary = str(tmp_path / "kwin_wayland")
-    shutil.copy(shutil.which("kwin_wayland"), binary)
-    env = dict(desktop.env, XDG_CURRENT_DESKTOP="KDE", XDG_SESSION_TYPE="wayland",
-               KDE_FULL_SESSION="true")
-    env.pop("DISPLAY", None)
-    # Plasma 6's kwin starts Xwayland only once an X client connects: the client it starts
-    # itself says where that is.
-    told = str(tmp_path / "kwin-x-client")
-    client = tmp_path / "kwin-x-client.sh"
-    client.write_text(f'#!/bin/sh\nprintf "%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" >{told}\n')
-    client.chmod(0o755)
-    started = Compositor(desktop, "kwin",
+class Kwin(Compositor):
+    """KDE Plasma's compositor, virtual, with Xwayland, from the copy of kwin_wayland at
+    ``binary``; its first X client writes where its Xwayland is to ``told``."""
+
+    def __init__(self, desktop, binary, client, told):
+        x11_unix_writable()
+        env = dict(desktop.env, XDG_CURRENT_DESKTOP="KDE", XDG_SESSION_TYPE="wayland",
+                   KDE_FULL_SESSION="true")
+        env.pop("DISPLAY", None)
+        super().__init__(desktop, "kwin",
                          [binary, "--virtual", "--width", str(SIZE[0]), "--height", str(SIZE[1]),
-                          "--xwayland", "--socket", "wayland-kwin", "--no-lockscreen",
-                          str(client)], env)
-    started.x_client_file = told
-    version = desktop.run([binary, "--version"]).stdout.split()[-1]
-    started.extra_env = {"KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": version.split(".")[0]}
-    try:
-        yield started.start()
-    finally:
-        started.stop()
+                          "--xwayland", "--socket", "wayland-kwin", "--no-lockscreen", client],
+                         env)
+        self.x_client_file = told
+        version = desktop.run([binary, "--version"]).stdout.split()[-1]
+        self.extra_env = {"KDE_FULL_SESSION": "true",
+                          "KDE_SESSION_VERSION": version.split(".")[0]}
+
+    def wayland_session(self, changes=None):
+        # Its title bar is told from the protocol trace.
+        return super().wayland_session(dict({"WAYLAND_DEBUG": "1"}, **(changes or {})))
+
+    def title_bar(self, run):
+        """kwin draws its own title bar once the game asks for a server-side decoration, and the
+        game's buffers are then the window's size: Qt draws no frame of its own inside it."""
+        buffer, minimum = wayland_trace.first_buffer(run)
+        assert wayland_trace.has(wayland_trace.SERVER_SIDE, run.stderr()), \
+            "kwin was not asked to draw the title bar"
+        assert not wayland_trace.has_title_bar(buffer, minimum), \
+            f"Qt drew a frame of its own inside kwin's: {buffer}, {minimum}"
+        return "kwin's own, server-side"
+
+
+def kwin(desktop, folder):
+    """KDE Plasma's compositor, with Xwayland, its files in ``folder``; not started.
+
+    Debian gives kwin_wayland the file capability cap_sys_resource, which a container may
+    refuse to grant at exec; a copy carries no capabilities. Plasma 6's kwin starts Xwayland
+    only once an X client connects: the client it starts itself says where that is."""
+    binary = os.path.join(folder, "kwin_wayland")
+    shutil.copy(shutil.which("kwin_wayland"), binary)
+    told = os.path.join(folder, "kwin-x-client")
+    client = os.path.join(folder, "kwin-x-client.sh")
+    with open(client, "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" >{told}\n')
+    os.chmod(client, 0o755)
+    return Kwin(desktop, binary, client, told)
+
+
+class Sway(Compositor):
+    """sway, headless, on pixman: no GL of its own, no Xwayland, no input devices. It refuses
+    to run as root: it runs as nobody then, in folders of its own that nobody may write."""
+
+    NOBODY = 65534
+
+    def __init__(self, desktop):
+        self.folder = tempfile.mkdtemp(prefix="vantresk-sway-")
+        runtime = os.path.join(self.folder, "runtime")
+        os.mkdir(runtime, 0o700)
+        config = os.path.join(self.folder, "config")
+        with open(config, "w") as f:
+            f.write("xwayland disable\noutput HEADLESS-1 resolution %dx%d\n" % SIZE)
+        args = ["sway", "--config", config]
+        if os.geteuid() == 0:
+            for path in (self.folder, runtime):
+                os.chown(path, self.NOBODY, self.NOBODY)
+            args = ["setpriv", f"--reuid={self.NOBODY}", f"--regid={self.NOBODY}",
+                    "--clear-groups", *args]
+        env = dict(desktop.env, XDG_RUNTIME_DIR=runtime, HOME=self.folder,
+                   XDG_CONFIG_HOME=self.folder, XDG_CACHE_HOME=self.folder,
+                   XDG_CURRENT_DESKTOP="sway", XDG_SESSION_TYPE="wayland",
+                   WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
+            env.pop(key, None)
+        super().__init__(desktop, "sway", args, env)
+        self.ipc = None
+
+    def start(self):
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        self.process = self.desktop.helper(self.args, self.name, env=self.env)
+
+        def listening():
+            if self.process.poll() is not None:
+                raise AssertionError(f"sway ended with status {self.process.returncode}: " +
+                                     self.desktop.log(self.name))
+            names = os.listdir(runtime)
+            ipc = [n for n in names if n.startswith("sway-ipc.") and n.endswith(".sock")]
+            wayland = [n for n in names if re.fullmatch(r"wayland-\d+", n)]
+            if not ipc or not wayland:
+                return None
+            for name in (ipc[0], wayland[0]):
+                with socket.socket(socket.AF_UNIX) as client:
+                    client.connect(os.path.join(runtime, name))
+            return ipc[0], wayland[0]
+        found = processes.wait_for(listening, 60)
+        if not found:
+            raise AssertionError("sway did not start: " + self.desktop.log(self.name))
+        self.ipc = os.path.join(runtime, found[0])
+        # Clients keep a runtime folder of their own: the socket is named by its path.
+        self.socket = os.path.join(runtime, found[1])
+        return self
+
+    def stop(self):
+        super().stop()
+        subprocess.run(["rm", "-rf", "--one-file-system", self.folder], check=False)
+
+    def tree(self):
+        """sway's tree of outputs, workspaces and windows, as its IPC gives it."""
+        return json.loads(self.desktop.run(["swaymsg", "--socket", self.ipc, "--raw", "--type",
+                                            "get_tree"]).stdout)
+
+    def window_of(self, pid):
+        """sway's node of the window of process ``pid``, or None."""
+        todo = [self.tree()]
+        while todo:
+            node = todo.pop()
+            if node.get("pid") == pid:
+                return node
+            todo += node.get("nodes", []) + node.get("floating_nodes", [])
+        return None
+
+    def title_bar(self, run):
+        """sway's own decoration: the window's border is "normal", with a title bar, where a
+        client that draws its own frame gets "csd" and none."""
+        def framed():
+            run.expect_running("before its window showed")
+            return self.window_of(run.pid)
+        node = processes.wait_for(framed, 30)
+        assert node, f"no window of the game's in sway's tree: {self.tree()}"
+        assert node["border"] == "normal", f"sway draws no title bar: border {node['border']}"
+        height = node["deco_rect"]["height"]
+        assert height >= sessions.TITLE_BAR, f"sway's title bar is {height} pixels high"
+        return f"sway's own, {height} pixels high"

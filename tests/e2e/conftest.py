@@ -10,18 +10,25 @@ A new test is a ``test_`` function in a ``*_test.py`` file here that takes ``gam
 tests/CMakeLists.txt.
 
 pyatspi talks to the accessibility bus of the first desktop started in the process, so one
-desktop serves the whole run (``desktop``), and each test starts its own game on it."""
+desktop serves the whole run (``desktop``), and each test starts its own game on it. Other
+desktops' window managers and compositors are fixtures too, started on the desktop's buses for
+one test: a game runs in a session of theirs (``start_game(session=...)``), ``xfwm4``'s,
+``lxqt``'s or ``openbox``'s as they are, ``mutter``'s, ``kwin``'s and ``sway``'s from their
+``wayland_session()`` or ``xwayland_session()``."""
 
+import glob
 import os
 import shutil
 
 import pytest
 
 import cards
+import compositors
 import desktop as desktop_module
 import game as game_module
 import screen_reader as screen_reader_module
 import weston as weston_module
+import window_managers
 
 TOOLS = ("Xvfb", "xauth", "openbox", "dbus-daemon", "dbus-send", "xdotool",
          desktop_module.BUS_LAUNCHER)
@@ -92,21 +99,22 @@ def start_game(desktop, program, colour_cards, tmp_path):
     """Starts the program; every game started is killed after the test if still running.
 
     ``start_game(args=(), cwd=colour_cards, stdout=None, env=None, preexec=None, wait=True,
-    base_env=None)`` returns a ``game.Game``. With ``stdout`` None the program writes to a file
+    session=None)`` returns a ``game.Game``. With ``stdout`` None the program writes to a file
     whose lines ``Game.trace()`` reads; else ``stdout`` is what ``game.start`` takes
-    (``game.CLOSED`` among them). ``env`` adds to the desktop's environment, or to ``base_env``
-    where given. With ``wait`` it returns once the window shows and is on the accessibility bus
+    (``game.CLOSED`` among them). ``env`` adds to the environment of ``session`` (a
+    ``sessions.Session``: a fixture's such as ``xfwm4``'s, or the desktop's own unless given).
+    With ``wait`` it returns once the window shows and is on the accessibility bus
     (``Game.wait_window``)."""
     started = []
 
-    def start(args=(), cwd=None, stdout=None, env=None, preexec=None, wait=True, base_env=None):
+    def start(args=(), cwd=None, stdout=None, env=None, preexec=None, wait=True, session=None):
         trace_path = None
         if stdout is None:
             trace_path = str(tmp_path / f"trace-{len(started) + 1}")
             stdout = open(trace_path, "wb")
         try:
             run = game_module.start(desktop, program, args, cwd=cwd or colour_cards,
-                                    stdout=stdout, env=env, preexec=preexec, base_env=base_env)
+                                    stdout=stdout, env=env, preexec=preexec, session=session)
         finally:
             # The program has its own copy: a reader of a pipe meets its end when it ends.
             if hasattr(stdout, "close"):
@@ -156,3 +164,66 @@ def screen_reader(desktop):
     finally:
         reader.stop()
 
+
+
+def _started(compositor):
+    try:
+        yield compositor.start()
+    finally:
+        compositor.stop()
+
+
+@pytest.fixture
+def mutter(desktop):
+    """GNOME's compositor, headless, with one virtual monitor and Xwayland
+    (``compositors.Compositor``); stopped after the test."""
+    require("mutter", "Xwayland")
+    yield from _started(compositors.mutter(desktop))
+
+
+@pytest.fixture
+def kwin(desktop, tmp_path):
+    """KDE Plasma's compositor, virtual, with Xwayland and Plasma's platform theme
+    (``compositors.Kwin``); stopped after the test."""
+    require("kwin_wayland", "Xwayland")
+    themes = glob.glob("/usr/lib/*/qt*/plugins/platformthemes/KDEPlasmaPlatformTheme*.so")
+    if not themes:
+        pytest.skip("plasma-integration is not installed (./scripts/test installs it)")
+    yield from _started(compositors.kwin(desktop, str(tmp_path)))
+
+
+@pytest.fixture
+def sway(desktop):
+    """sway, a wlroots compositor, headless (``compositors.Sway``); stopped after the test."""
+    require("sway", "swaymsg", "setpriv")
+    yield from _started(compositors.Sway(desktop))
+
+
+@pytest.fixture
+def xfwm4(desktop):
+    """Xfce's window manager on an X server of its own, in the session Xfce gives its programs
+    (``sessions.XSession``); stopped after the test."""
+    require("xfwm4")
+    session = desktop.start_x_server(window_manager=window_managers.xfwm4, changes={
+        "XDG_CURRENT_DESKTOP": "XFCE", "XDG_SESSION_TYPE": "x11",
+        "XDG_SESSION_DESKTOP": "xfce"}, name="Xfce")
+    try:
+        yield session
+    finally:
+        desktop.stop_x_server(session)
+
+
+@pytest.fixture
+def openbox(desktop):
+    """The desktop's own openbox on its Xvfb, in a session that names no desktop, as a plain
+    window manager's has it (``sessions.XSession``)."""
+    return desktop.session
+
+
+@pytest.fixture
+def lxqt(desktop):
+    """The session LXQt gives its programs, under the openbox it runs (the desktop's own), with
+    its Qt platform theme (``sessions.XSession``)."""
+    return desktop.session.with_env("LXQt", {
+        "XDG_CURRENT_DESKTOP": "LXQt", "XDG_SESSION_TYPE": "x11",
+        "XDG_SESSION_DESKTOP": "lxqt", "QT_QPA_PLATFORMTHEME": "lxqt"})

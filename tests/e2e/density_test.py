@@ -7,14 +7,10 @@ Xft.dpi 96; 150 % and 200 % at Xft.dpi 144 and 192; a user's QT_FONT_DPI still w
 Exactly means: the window has the same size and place as at Xft.dpi 96, and each card, a picture
 of one colour (``cards.write_colour_cards``), covers exactly its picture's pixels: a card drawn
 a pixel wider has been resampled."""
-import os
-import secrets
-
 import pytest
 
 import cards
 import processes
-import xwindows
 
 # As large as the real pictures, so that a scale a thousandth off 1 shows in the window's size.
 PICTURE = (200, 280)
@@ -27,55 +23,27 @@ def large_cards(tmp_path_factory):
     return folder
 
 
-class XServer:
-    """An Xvfb started with ``args``, holding the resources ``resources``, with no window
-    manager: the window lands where the program puts it."""
-
-    def __init__(self, desktop, args, resources):
-        self.desktop = desktop
-        authority = desktop.env["XAUTHORITY"]
-        number = desktop._read_line(["Xvfb", "-displayfd", "{fd}", "-auth", authority,
-                                     "-nolisten", "tcp", "-noreset", *args],
-                                    "xvfb-" + secrets.token_hex(4))
-        self.process = desktop._helpers[-1]
-        self.display = ":" + number
-        cookie = desktop.run(["xauth", "-f", authority, "list", desktop.display]).stdout.split()[-1]
-        desktop.run(["xauth", "-f", authority, "add", self.display, "MIT-MAGIC-COOKIE-1",
-                     cookie])
-        self.env = dict(desktop.env, DISPLAY=self.display)
-        if resources:
-            desktop.run(["xrdb", "-nocpp", "-merge"], env=self.env, input=resources)
-        self.x = xwindows.XServer(self.display)
-
-    def close(self):
-        self.x.close()
-        self.desktop.stop_helper(self.process)
-
-
 @pytest.fixture
 def x_server(desktop):
+    """Starts X servers of the desktop's with no window manager, so that the window lands where
+    the program puts it: ``x_server(args=(), resources="")`` returns a ``sessions.XSession``;
+    stopped after the test."""
     started = []
 
     def start(args=(), resources=""):
-        started.append(XServer(desktop, args, resources))
+        started.append(desktop.start_x_server(args, resources))
         return started[-1]
     yield start
     for server in started:
-        server.close()
+        desktop.stop_x_server(server)
 
 
 def show(start_game, cwd, server, env=None):
     """Starts the game on ``server`` and returns its window's geometry and the size of each
     card back shown (the five of a new game), or None where they differ."""
-    run = start_game(cwd=cwd, base_env=dict(server.env, **(env or {})), wait=False)
-
-    def window():
-        run.expect_running("before its window showed")
-        return next((xid for xid in server.x.windows_of(run.pid) if server.x.viewable(xid) and
-                     server.x.title(server.x.window(xid)) == "Vantresk"), None)
-    xid = processes.wait_for(window, 30)
-    assert xid, "no window: " + run.stderr()
-    geometry = server.x.geometry(xid)
+    run = start_game(cwd=cwd, session=server, env=env, wait=False)
+    run.wait_x_window()
+    geometry = run.geometry()
 
     seen = []
 

@@ -12,11 +12,12 @@ once it manages the screen, and the accessibility registry answers on its bus.""
 import contextlib
 import os
 import secrets
-import shlex
 import subprocess
 
 import accessibility
 import processes
+import sessions
+import window_managers
 import xwindows
 
 SCREEN = (1280, 1024)
@@ -42,7 +43,8 @@ class Desktop:
         self.env = None
         self.display = None
         self.x = None
-        self.window_manager = None
+        self.session = None
+        self._cookie = None
         self._helpers = []
 
     def helper(self, args, name, env=None, **kwargs):
@@ -97,19 +99,16 @@ class Desktop:
         # Only clients with the cookie may connect: a display number freed by another X server
         # may still be the target of that server's clients.
         authority = os.path.join(self.work, "xauthority")
-        cookie = secrets.token_hex(16)
+        self._cookie = secrets.token_hex(16)
         self.env["XAUTHORITY"] = authority
         # The server takes every cookie in its file, whatever display it is written for.
-        self.run(["xauth", "-f", authority, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie])
+        self.run(["xauth", "-f", authority, "add", ":0", "MIT-MAGIC-COOKIE-1", self._cookie])
         width, height = self.screen
         # At 96 dpi, as a desktop at 100 %: without Xft.dpi, Qt 5 scales by the server's
         # physical density.
-        number = self._read_line(["Xvfb", "-dpi", "96", "-displayfd", "{fd}", "-auth", authority,
-                                  "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-                                 "xvfb")
-        self.display = ":" + number
+        _, self.display = self._xvfb(["-dpi", "96", "-screen", "0", f"{width}x{height}x24"],
+                                     "xvfb")
         self.env["DISPLAY"] = self.display
-        self.run(["xauth", "-f", authority, "add", self.display, "MIT-MAGIC-COOKIE-1", cookie])
 
         bus = os.path.join(self.work, "bus")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self._read_line(
@@ -118,22 +117,8 @@ class Desktop:
 
         os.environ["XAUTHORITY"] = authority
         self.x = xwindows.XServer(self.display)
-        # Openbox takes the screen (WM_S0, _NET_SUPPORTING_WM_CHECK) before it reads its settings
-        # and theme, which takes seconds where fontconfig's cache is cold; a MapRequest that
-        # comes in that time is lost, and the window stays unmapped for good. Its startup
-        # command runs once it is done, just before its event loop.
-        started = os.path.join(self.work, "openbox-started")
-        self.window_manager = self.helper(
-            ["openbox", "--startup", "touch " + shlex.quote(started)], "openbox")
-
-        def managing():
-            if self.window_manager.poll() is not None:
-                raise AssertionError(f"openbox ended with status {self.window_manager.returncode}"
-                                     ": " + self.log("openbox"))
-            return os.path.exists(started) and self.x.managed()
-
-        if not processes.wait_for(managing, STARTUP_TIMEOUT):
-            raise RuntimeError(f"openbox did not start on {self.display}: " + self.log("openbox"))
+        openbox = window_managers.openbox(self, self.env, self.x)
+        self.session = sessions.XSession("openbox", self.env, self.x, openbox, "openbox")
 
         # The accessibility bus, enabled as a desktop enables it for a screen reader.
         self.helper([BUS_LAUNCHER, "--launch-immediately", "--a11y=1"], "a11y")
@@ -156,6 +141,40 @@ class Desktop:
         self.env["QT_QPA_PLATFORM"] = "xcb"
         accessibility.use_bus(self.env, address)
         return self
+
+    def _xvfb(self, args, name):
+        """Starts an Xvfb that takes the desktop's cookie; returns its process and display."""
+        number = self._read_line(["Xvfb", "-displayfd", "{fd}", "-auth", self.env["XAUTHORITY"],
+                                  "-nolisten", "tcp", *args], name)
+        display = ":" + number
+        self.run(["xauth", "-f", self.env["XAUTHORITY"], "add", display, "MIT-MAGIC-COOKIE-1",
+                  self._cookie])
+        return self._helpers[-1], display
+
+    def start_x_server(self, args=(), resources="", window_manager=None, changes=None,
+                       name="xvfb"):
+        """Starts another Xvfb with ``args``, holding the X resources ``resources``, on the
+        desktop's buses; returns its ``sessions.XSession``, whose environment is the desktop's
+        on that display with ``changes`` made. ``window_manager`` is a function of
+        ``window_managers`` that starts one there; without it, a window lands where its program
+        puts it. ``stop_x_server`` ends it all."""
+        process, display = self._xvfb(["-noreset", *args], name + "-" + secrets.token_hex(4))
+        env = sessions.merged(dict(self.env, DISPLAY=display), changes)
+        if resources:
+            self.run(["xrdb", "-nocpp", "-merge"], env=env, input=resources)
+        x = xwindows.XServer(display)
+        if not window_manager:
+            return sessions.XSession(name, env, x, server=process)
+        return sessions.XSession(name, env, x, window_manager(self, env, x),
+                                 window_manager.__name__, server=process)
+
+    def stop_x_server(self, session):
+        """Ends an X server of ``start_x_server`` and its window manager."""
+        with contextlib.suppress(Exception):
+            session.x.close()
+        if session.window_manager is not None:
+            self.stop_helper(session.window_manager)
+        self.stop_helper(session.server)
 
     def close(self):
         for helper in reversed(self._helpers):

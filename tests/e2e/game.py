@@ -11,6 +11,7 @@ import time
 import accessibility
 import cards
 import processes
+import sessions
 
 CLOSED = "closed"
 """A ``stdout`` for ``start``: the program starts with its standard output closed."""
@@ -25,20 +26,16 @@ give)."""
 
 
 def start(desktop, program, args=(), cwd=None, stdout=subprocess.DEVNULL, env=None,
-          stdin=subprocess.DEVNULL, preexec=None, base_env=None):
-    """Starts ``program`` with ``args`` in folder ``cwd`` (the card folder's parent).
+          stdin=subprocess.DEVNULL, preexec=None, session=None):
+    """Starts ``program`` with ``args`` in folder ``cwd`` (the card folder's parent), in
+    ``session`` (a ``sessions.Session``, the desktop's own unless given).
 
     ``stdout`` is anything ``subprocess.Popen`` takes (a file, a descriptor, DEVNULL) or
-    ``CLOSED``. ``env`` adds to ``base_env``, the desktop's environment unless given (a value
-    None removes a variable). ``preexec``, if given, runs in the new process just before the
-    program starts, to set a resource limit for example. Standard error goes to a file,
-    ``Game.stderr()``."""
-    full_env = dict(desktop.env if base_env is None else base_env)
-    for key, value in (env or {}).items():
-        if value is None:
-            full_env.pop(key, None)
-        else:
-            full_env[key] = value
+    ``CLOSED``. ``env`` adds to the session's environment (a value None removes a variable).
+    ``preexec``, if given, runs in the new process just before the program starts, to set a
+    resource limit for example. Standard error goes to a file, ``Game.stderr()``."""
+    session = session or desktop.session
+    full_env = sessions.merged(session.env, env)
     err_fd, err_path = _new_file(desktop.work, "stderr")
     before = preexec
     if stdout is CLOSED:
@@ -52,7 +49,7 @@ def start(desktop, program, args=(), cwd=None, stdout=subprocess.DEVNULL, env=No
     with open(err_fd, "wb") as err:
         process = subprocess.Popen([os.path.abspath(program), *args], cwd=cwd, env=full_env,
                                    stdin=stdin, stdout=stdout, stderr=err, preexec_fn=preexec)
-    return Game(desktop, process, err_path, full_env)
+    return Game(desktop, process, err_path, full_env, session)
 
 
 def _new_file(folder, prefix):
@@ -66,14 +63,15 @@ def _new_file(folder, prefix):
 
 
 class Game:
-    """The program running on a ``desktop.Desktop``: its process, X window and accessible
-    tree."""
+    """The program running on a ``desktop.Desktop`` in a ``sessions.Session``: its process, X
+    window and accessible tree."""
 
-    def __init__(self, desktop, process, err_path, env):
+    def __init__(self, desktop, process, err_path, env, session):
         self.desktop = desktop
         self.process = process
         self.err_path = err_path
         self.env = env
+        self.session = session
         self.xid = None
         self.app = None
         self.frame = None
@@ -83,6 +81,18 @@ class Game:
         """The lines the program has written to its trace file so far, without line ends."""
         with open(self.trace_path) as f:
             return f.read().splitlines()
+
+    def wait_trace_line(self, number, timeout=10):
+        """Waits for trace line ``number`` (from 1) and returns it; fails if it does not come
+        within ``timeout`` seconds."""
+        def written():
+            lines = self.trace()
+            return lines[number - 1] if len(lines) >= number else None
+
+        line = processes.wait_for(written, timeout, step=0.02)
+        assert line is not None, f"no trace line {number} within {timeout} s; standard " \
+            f"error: {self.stderr()}"
+        return line
 
     @property
     def wayland(self):
@@ -119,53 +129,74 @@ class Game:
         """The file names of every file mapped into the program."""
         return processes.mapped_libraries(self.pid)
 
+    def mapped_files(self):
+        """The paths of every file mapped into the program."""
+        return processes.mapped_files(self.pid)
+
+    def qt_version(self):
+        """The Qt version the program runs on, from the file name of the Qt Core it maps, as
+        (major, minor, patch); None before it maps one."""
+        for name in self.mapped_libraries():
+            found = re.match(r"libQt(\d)Core\.so\.(\d+)\.(\d+)\.(\d+)$", name)
+            if found:
+                return tuple(int(part) for part in found.groups()[1:])
+        return None
+
     def waiting_on(self):
-        """Where each of the program's threads waits in the kernel; on X also its windows as the
-        server has them, title and map state, and where openbox waits: enough to tell a program
-        stuck on a call from a window manager that never mapped its window."""
+        """Where each of the program's threads waits in the kernel, and what its session knows
+        of it: on X its windows as the server has them, title and map state, and where the
+        window manager waits; enough to tell a program stuck on a call from a window manager
+        that never mapped its window."""
         report = "threads: " + processes.threads(self.pid)
-        if not self.wayland:
-            x = self.desktop.x
-            for xid in x.windows_of(self.pid):
-                report += "; " + x.describe(xid)
-            wm = self.desktop.window_manager
-            report += ("; openbox: " + processes.threads(wm.pid) if wm.poll() is None else
-                       f"; openbox ended with status {wm.returncode}")
-        return report
+        known = self.session.state(self.pid)
+        return report + "; " + known if known else report
 
     def kill(self):
         if self.running():
             self.process.kill()
             self.process.wait()
 
-    def wait_window(self, title=TITLE, timeout=30):
-        """Waits until the program's window is shown and its accessible tree is on the bus.
-        On Wayland only the accessible tree tells."""
-        x = self.desktop.x
+    @property
+    def x(self):
+        """The X server the program's window is on (an ``xwindows.XServer``)."""
+        return self.session.x
 
-        def shown():
-            self.expect_running("before its window showed")
-            for xid in x.windows_of(self.pid):
-                if x.viewable(xid) and x.title(x.window(xid)) == title:
-                    return xid
-            return None
+    def wait_x_window(self, title=TITLE, timeout=30):
+        """Waits until the program shows its window named ``title`` on its session's X server;
+        returns its XID."""
+        if not self.xid:
+            def shown():
+                self.expect_running("before its window showed")
+                return self.x.find_window(pid=self.pid, title=title)
 
-        def on_bus():
-            self.expect_running("before its window showed")
-            return accessibility.application(self.pid, title)
-
-        end = time.monotonic() + timeout
-        if not self.wayland:
             self.xid = processes.wait_for(shown, timeout)
             if not self.xid:
                 raise AssertionError(f"no window within {timeout} s ({self.waiting_on()}); "
                                      f"standard error: {self.stderr()}")
-        found = processes.wait_for(on_bus, max(end - time.monotonic(), 5))
+        return self.xid
+
+    def wait_accessible(self, title=TITLE, timeout=30):
+        """Waits until the program's window named ``title`` is in the accessibility tree, and
+        checks that the program is there once: no toolkit besides Qt registered it."""
+        def on_bus():
+            self.expect_running("before its window showed")
+            return accessibility.application(self.pid, title)
+
+        found = processes.wait_for(on_bus, timeout)
         if not found:
             raise AssertionError("the window is not on the accessibility bus; standard error: " +
                                  self.stderr())
         self.app, self.frame = found
+        assert accessibility.applications(self.pid) == [self.app.name]
         return self
+
+    def wait_window(self, title=TITLE, timeout=30):
+        """Waits until the program's window is shown and its accessible tree is on the bus.
+        On Wayland only the accessible tree tells."""
+        end = time.monotonic() + timeout
+        if not self.wayland:
+            self.wait_x_window(title, timeout)
+        return self.wait_accessible(title, max(end - time.monotonic(), 5))
 
     def activate(self):
         """Gives the window the keyboard focus."""
@@ -173,7 +204,7 @@ class Game:
 
     def geometry(self):
         """The window's inside as the X server has it: (x, y, width, height) on the screen."""
-        return self.desktop.x.geometry(self.xid)
+        return self.x.geometry(self.xid)
 
     # The accessible tree.
 
@@ -234,7 +265,7 @@ class Game:
 
     def close(self):
         """A close request, as the window manager sends it for the close button."""
-        self.desktop.x.close_request(self.xid)
+        self.x.close_request(self.xid)
 
     def wait_exit(self, timeout):
         """The exit status, which must come within ``timeout`` seconds; else the program is

@@ -44,14 +44,7 @@ def play(run, weston=None):
         """Waits for the next trace line, which must be well formed and name the positions for
         a screen reader, and returns it."""
         number = len(lines) + 1
-
-        def written():
-            text = run.trace()
-            return text[number - 1] if len(text) >= number else None
-
-        text = processes.wait_for(written, 10)
-        assert text is not None, f"no trace line {number} within 10 s; standard error: " \
-            f"{run.stderr()}"
+        text = run.wait_trace_line(number)
         assert re.search("^" + cards.TRACE_LINE.pattern + "$", text)
         spoken = [cards.spoken_name(c) for c in cards.trace_cards(text)]
         names = processes.wait_for(lambda: spoken == [run.name(p) for p in positions], 5)

@@ -174,7 +174,7 @@ def test_lines_held_at_the_end_come_out(start_game, build_dir, terminal, end, wh
         run.process.send_signal(signal.SIGTERM)
     # Gone long before the two seconds the game gives the reader.
     if weston is None:
-        x = run.desktop.x
+        x = run.x
         gone = processes.wait_for(lambda: not any(x.viewable(w) for w in x.windows_of(run.pid)),
                                   1.2)
     else:

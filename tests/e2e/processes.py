@@ -80,10 +80,15 @@ def backtraces(pid):
     return "\n".join(line for line in found.stdout.splitlines() if line.startswith(("#", "Thread")))
 
 
+def mapped_files(pid):
+    """The paths of every file mapped into process ``pid``."""
+    with open(f"/proc/{pid}/maps") as f:
+        return {line.split()[-1] for line in f if "/" in line}
+
+
 def mapped_libraries(pid):
     """The file names (without folder) of every file mapped into process ``pid``."""
-    with open(f"/proc/{pid}/maps") as f:
-        return {line.split()[-1].rsplit("/", 1)[-1] for line in f if "/" in line}
+    return {path.rsplit("/", 1)[-1] for path in mapped_files(pid)}
 
 
 GL_DRIVER = re.compile(r"^lib(EGL|GLX)_mesa|_dri\.so|^libLLVM|^libgbm|^libglapi")

@@ -108,13 +108,7 @@ def test_play_by_ear(screen_reader, start_game):
         since = reader.mark()
         game_run.keys("space")
         lines += 1
-
-        def written():
-            text = game_run.trace()
-            return text[lines - 1] if len(text) >= lines else None
-
-        line = processes.wait_for(written, 10, step=0.02)
-        assert line is not None, "no trace line: " + game_run.stderr()
+        line = game_run.wait_trace_line(lines)
         spoken = [cards.spoken_name(c) for c in cards.trace_cards(line)]
         name = hand_name()
         # How soon is for a benchmark to say, not a test on a shared machine: it must come.

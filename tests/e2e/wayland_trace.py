@@ -2,8 +2,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The Wayland protocol trace libwayland writes on standard error under WAYLAND_DEBUG, told
 apart from the program's own messages, and what the tests read in it, in the trace of every
-libwayland from 1.21 (Debian 12) to 1.26 (Debian unstable)."""
+libwayland from 1.21 (Debian 12) to 1.26 (Debian unstable): the size of a game's buffers, the
+minimum size of its window, and who draws its title bar."""
 import re
+
+import processes
+import sessions
 
 COLOUR = re.compile(r"\x1b\[[0-9;]*m")
 """The colours libwayland 1.26 gives the trace on a terminal or with FORCE_COLOR set."""
@@ -60,3 +64,22 @@ def first(pattern, text):
     """The two numbers of the first match of ``pattern`` in the trace of ``text``, or None."""
     found = pattern.search(protocol(text))
     return (int(found[1]), int(found[2])) if found else None
+
+
+def first_buffer(run):
+    """Waits for the game's first Wayland buffer: its size, and the minimum size Qt gave the
+    compositor before it (the window opens at that size)."""
+    def drawn():
+        run.expect_running("before its window showed")
+        return first(BUFFER, run.stderr())
+    buffer = processes.wait_for(drawn, 30)
+    assert buffer, "the game made no Wayland buffer: " + run.stderr()[-2000:]
+    minimum = first(MIN_SIZE, run.stderr())
+    assert minimum, "the game gave no minimum size: " + run.stderr()[-2000:]
+    return buffer, minimum
+
+
+def has_title_bar(buffer, minimum):
+    """Whether Qt's frame made the buffer larger than the window: by a title bar above and a
+    thin border around."""
+    return buffer[0] > minimum[0] and buffer[1] - minimum[1] >= sessions.TITLE_BAR

@@ -40,14 +40,12 @@ class Weston:
         def ready():
             if self.process.poll() is not None:
                 raise AssertionError("weston ended: " + self.desktop.log("weston"))
-            return os.path.exists(socket) and self.desktop.run(
-                ["xdotool", "search", "--onlyvisible", "--class", "^Weston Compositor$"],
-                check=False).stdout.split()
+            return os.path.exists(socket) and self.desktop.x.find_window(
+                wm_class="Weston Compositor")
 
-        found = processes.wait_for(ready, 60)
-        if not found:
+        self.xid = processes.wait_for(ready, 60)
+        if not self.xid:
             raise AssertionError("weston did not start: " + self.desktop.log("weston"))
-        self.xid = found[0]
         return self
 
     def stop(self):

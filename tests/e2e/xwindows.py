@@ -4,15 +4,37 @@
 window and where it is, a close request as a window manager's close button sends it, and
 pictures of the screen."""
 
+import os
+
 from PIL import Image
 from Xlib import X, Xatom, display, error, protocol
+from Xlib.protocol import display as protocol_display, event as protocol_event
 
 
 class XServer:
-    """A connection to the X display ``name``; the caller's environment holds its XAUTHORITY."""
+    """A connection to the X display ``name``, with the cookie of the file ``authority`` (else
+    of the caller's XAUTHORITY)."""
 
-    def __init__(self, name):
-        self.display = display.Display(name)
+    def __init__(self, name, authority=None):
+        # python-xlib takes the cookie from the file XAUTHORITY names as it connects.
+        before = os.environ.get("XAUTHORITY")
+        if authority:
+            os.environ["XAUTHORITY"] = authority
+        # python-xlib 0.33 keeps the event types of every connection's extensions in one
+        # table of its class: a server that numbers its extensions' events otherwise (Xwayland
+        # beside Xvfb) breaks the next connection. Each gets a table of its own.
+        shared = protocol_display.Display.event_classes
+        protocol_display.Display.event_classes = protocol_event.event_class.copy()
+        try:
+            self.display = display.Display(name)
+            self.display.display.event_classes = protocol_display.Display.event_classes
+        finally:
+            protocol_display.Display.event_classes = shared
+            if before is None:
+                os.environ.pop("XAUTHORITY", None)
+            else:
+                os.environ["XAUTHORITY"] = before
+        self.name = name
         self.root = self.display.screen().root
         self._atoms = {}
 
@@ -30,6 +52,15 @@ class XServer:
     def managed(self):
         """Whether a window manager owns the screen (holds the WM_S0 selection)."""
         return self.display.get_selection_owner(self.atom("WM_S0")) != X.NONE
+
+    def supporting_wm(self):
+        """Whether a window manager has said it runs, by the window that the root's
+        _NET_SUPPORTING_WM_CHECK names, and that names itself."""
+        check = self._property(self.root, "_NET_SUPPORTING_WM_CHECK", Xatom.WINDOW)
+        if check is None or not len(check):
+            return False
+        own = self._property(self.window(check[0]), "_NET_SUPPORTING_WM_CHECK", Xatom.WINDOW)
+        return own is not None and len(own) and own[0] == check[0]
 
     def _property(self, window, name, kind=X.AnyPropertyType):
         reply = window.get_full_property(self.atom(name), kind)
@@ -50,17 +81,56 @@ class XServer:
 
         def visit(window):
             try:
-                owner = self._property(window, "_NET_WM_PID", Xatom.CARDINAL)
+                owner = self._pid(window)
                 children = window.query_tree().children
             except error.BadWindow:
                 return
-            if owner is not None and len(owner) and owner[0] == pid:
+            if owner == pid:
                 found.append(window.id)
             for child in children:
                 visit(child)
 
         visit(self.root)
         return found
+
+    def find_window(self, pid=None, title=None, wm_class=None):
+        """The first viewable window, in tree order, whose _NET_WM_PID is ``pid``, whose title
+        is ``title`` and whose WM_CLASS class is ``wm_class``, of those given; None if none
+        is."""
+        def matches(window):
+            if title is not None and self.title(window) != title:
+                return False
+            if wm_class is not None:
+                names = self._property(window, "WM_CLASS", Xatom.STRING)
+                if names is None or names.split(b"\0")[1:2] != [wm_class.encode()]:
+                    return False
+            return window.get_attributes().map_state == X.IsViewable
+
+        def visit(window):
+            try:
+                if window.id != self.root.id and (
+                        pid is None or self._pid(window) == pid) and matches(window):
+                    return window.id
+                children = window.query_tree().children
+            except error.BadWindow:
+                return None
+            for child in children:
+                found = visit(child)
+                if found:
+                    return found
+            return None
+
+        return visit(self.root)
+
+    def _pid(self, window):
+        owner = self._property(window, "_NET_WM_PID", Xatom.CARDINAL)
+        return owner[0] if owner is not None and len(owner) else None
+
+    def frame_extents(self, xid):
+        """The left, right, top and bottom of the frame the window manager put around the
+        window (_NET_FRAME_EXTENTS); None before it says."""
+        extents = self._property(self.window(xid), "_NET_FRAME_EXTENTS", Xatom.CARDINAL)
+        return tuple(extents) if extents is not None and len(extents) == 4 else None
 
     def viewable(self, xid):
         """Whether the window and all its ancestors are mapped."""
