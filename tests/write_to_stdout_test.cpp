@@ -217,8 +217,8 @@ private slots:
 
     // Play goes on whatever standard output is, without touching the flags of its open file
     // description, which whoever else holds it shares, such as a shell on the same terminal. A
-    // reader that is gone for good gets nothing kept for it; one that only pauses has its lines
-    // kept.
+    // reader that is gone for good gets nothing kept for it. One that pauses gets every line,
+    // whole and in order, once it reads again: from the event loop while the game idles.
     void playGoesOnWhateverStandardOutputIs_data() {
         QTest::addColumn<MakeStalled>("make");
         QTest::addColumn<int>("changes");
@@ -234,11 +234,12 @@ private slots:
             ::close(fds[0]);
             return Stalled{fds[1], -1, true};
         }) << 3 << false;
-        QTest::newRow("pipe nobody reads, already full") << MakeStalled(full_pipe) << 3 << true;
-        // A terminal reports POLLOUT while it has any room at all: a few hundred lines in, a line
-        // finds room for only part of it.
+        QTest::newRow("pipe filled by another writer") << MakeStalled(full_pipe) << 4 << true;
+        // Filled by the game itself: a terminal reports POLLOUT while it has any room at all, and
+        // a few hundred lines in, a line finds room for only part of it; it is finished before
+        // the next.
         QTest::newRow("terminal nobody reads") << MakeStalled(stalled_terminal) << 500 << true;
-        QTest::newRow("terminal stopped with Ctrl+S") << MakeStalled(stopped_terminal) << 3 << true;
+        QTest::newRow("terminal stopped with Ctrl+S") << MakeStalled(stopped_terminal) << 6 << true;
     }
     void playGoesOnWhateverStandardOutputIs() {
         QFETCH(MakeStalled, make);
@@ -251,52 +252,27 @@ private slots:
         const Descriptor unread(output.unread);
         int flags = 0, flags_after = 0;
         std::size_t waiting = 0;
+        std::string expected, read;
         {
             RedirectedStdout out(RedirectedStdout::Onto{output.fd});
             QVERIFY(out.redirected());
             flags = ::fcntl(STDOUT_FILENO, F_GETFL);
-            change_cards(w, changes);
+            expected = as_read(change_cards(w, changes), ::isatty(STDOUT_FILENO));
             flags_after = ::fcntl(STDOUT_FILENO, F_GETFL);
             waiting = waiting_for_stdout();
+            if (kept) {
+                ::tcflow(STDOUT_FILENO, TCOON);
+                read = read_while_playing(unread.fd, [&](const std::string& text) {
+                    return text.size() >= expected.size();
+                });
+            }
         }
         QCOMPARE(flags_after, flags);
         QCOMPARE(w.pauses, changes);
         QCOMPARE(shown_hand(w), w.data);
         QCOMPARE(ticked(w), kNoneTicked);
         QCOMPARE(waiting > 0, kept);
-    }
-
-    // A reader that pauses and goes on gets every line, whole and in order, once it reads again:
-    // from the event loop while the game idles.
-    void aPausedReaderGetsEveryLineInOrder_data() {
-        QTest::addColumn<MakeStalled>("make");
-        QTest::addColumn<int>("changes");
-        QTest::addColumn<bool>("terminal");
-        QTest::newRow("terminal stopped with Ctrl+S") << MakeStalled(stopped_terminal) << 6 << true;
-        // Filled by the game itself: the line that finds room for only part of it is finished
-        // before the next.
-        QTest::newRow("terminal nobody read") << MakeStalled(stalled_terminal) << 500 << true;
-        QTest::newRow("pipe filled by another writer") << MakeStalled(full_pipe) << 4 << false;
-    }
-    void aPausedReaderGetsEveryLineInOrder() {
-        QFETCH(MakeStalled, make);
-        QFETCH(int, changes);
-        QFETCH(bool, terminal);
-        TestMain& w = fixture_.window();
-        QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
-        const Stalled output = make();
-        QVERIFY(output.made);
-        const Descriptor unread(output.unread);
-        std::string expected, read;
-        {
-            RedirectedStdout out(RedirectedStdout::Onto{output.fd});
-            QVERIFY(out.redirected());
-            expected = as_read(change_cards(w, changes), terminal);
-            ::tcflow(STDOUT_FILENO, TCOON);
-            read = read_while_playing(
-                unread.fd, [&](const std::string& text) { return text.size() >= expected.size(); });
-        }
-        QCOMPARE(read, expected);
+        if (kept) QVERIFY(read == expected);
     }
 
     // Lines kept for a terminal that is started again go out during the next card change's pause,
