@@ -43,6 +43,8 @@ class Desktop:
         self.display = None
         self.x = None
         self.window_manager = None
+        self.accessibility_bus = None
+        self.bus_launcher = None
         self._helpers = []
 
     def helper(self, args, name, env=None, **kwargs):
@@ -136,7 +138,8 @@ class Desktop:
             raise RuntimeError(f"openbox did not start on {self.display}: " + self.log("openbox"))
 
         # The accessibility bus, enabled as a desktop enables it for a screen reader.
-        self.helper([BUS_LAUNCHER, "--launch-immediately", "--a11y=1"], "a11y")
+        self.bus_launcher = self.helper([BUS_LAUNCHER, "--launch-immediately", "--a11y=1"],
+                                        "a11y")
         address = processes.wait_for(lambda: self.run([
             "dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
             "/org/a11y/bus", "org.a11y.Bus.GetAddress"
@@ -155,6 +158,7 @@ class Desktop:
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["QT_QPA_PLATFORM"] = "xcb"
         accessibility.use_bus(self.env, address)
+        self.accessibility_bus = address
         return self
 
     def close(self):

@@ -128,9 +128,9 @@ class Game:
             self.process.kill()
             self.process.wait()
 
-    def wait_window(self, title=TITLE, timeout=30):
-        """Waits until the program's window is shown and its accessible tree is on the bus.
-        On Wayland only the accessible tree tells."""
+    def wait_window(self, title=TITLE, timeout=30, accessible=True):
+        """Waits until the program's window is shown and, if ``accessible``, its accessible tree
+        is on the bus. On Wayland only the accessible tree tells."""
         x = self.desktop.x
 
         def shown():
@@ -150,6 +150,8 @@ class Game:
             if not self.xid:
                 raise AssertionError(f"no window within {timeout} s ({self.waiting_on()}); "
                                      f"standard error: {self.stderr()}")
+            if not accessible:
+                return self
         found = processes.wait_for(on_bus, max(end - time.monotonic(), 5))
         if not found:
             raise AssertionError("the window is not on the accessibility bus; standard error: " +

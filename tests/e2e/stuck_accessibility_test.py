@@ -1,0 +1,82 @@
+# SPDX-FileCopyrightText: The Vantresk developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The real program on a desktop whose accessibility registry is stopped (SIGSTOP) before the
+game starts: it takes calls and never answers them.
+
+With accessibility off and with it on, the window shows, and a deal and two card changes played
+by keyboard write their lines, well within the 25 s that D-Bus waits for an answer. Once the
+registry goes on, a game started with accessibility on joins the tree."""
+
+import contextlib
+import os
+import re
+import signal
+
+import pytest
+
+import cards
+import processes
+
+PATIENCE = 10
+"""How long the window and each line may take, in seconds: ample on a loaded machine, and less
+than half of one call that waits for the stopped registry."""
+
+
+def bus_process(desktop, name):
+    """The process id of the owner of bus name ``name`` on the accessibility bus."""
+    reply = desktop.run(["dbus-send", "--bus=" + desktop.accessibility_bus, "--print-reply",
+                         "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name])
+    return int(reply.stdout.split()[-1])
+
+
+def set_status(desktop, enabled):
+    """Says on the session bus, as a screen reader and the desktop's switch do, whether
+    accessibility is on."""
+    for name in ("IsEnabled", "ScreenReaderEnabled"):
+        desktop.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                     "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                     "string:org.a11y.Status", "string:" + name,
+                     "variant:boolean:" + ("true" if enabled else "false")])
+
+
+@contextlib.contextmanager
+def stopped(pid):
+    os.kill(pid, signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        os.kill(pid, signal.SIGCONT)
+
+
+@pytest.fixture
+def status(desktop):
+    """``status(enabled)`` sets the accessibility status; it is on again after the test."""
+    yield lambda enabled: set_status(desktop, enabled)
+    set_status(desktop, True)
+
+
+@pytest.mark.parametrize("enabled", [False, True], ids=["accessibility off", "accessibility on"])
+def test_a_stopped_registry_delays_nothing(desktop, start_game, status, enabled):
+    status(enabled)
+    registry = bus_process(desktop, "org.a11y.atspi.Registry")
+    # Only the status says whether accessibility is on.
+    env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": None}
+    with stopped(registry):
+        run = start_game(env=env, wait=False)
+        run.wait_window(timeout=PATIENCE, accessible=False)
+        run.activate()
+
+        def line(number, keys):
+            run.keys(*keys)
+            written = processes.wait_for(lambda: len(run.trace()) >= number, PATIENCE)
+            assert written, f"no trace line {number} within {PATIENCE} s ({run.waiting_on()})"
+            assert re.fullmatch(cards.TRACE_LINE, run.trace()[number - 1])
+
+        # The focus starts on box 1; card change is five Tabs on.
+        line(1, ["ctrl+n", *["Tab"] * 5, "space"])
+        line(2, ["space"])
+    if enabled:
+        run.wait_window(timeout=30)
+    run.close()
+    assert run.wait_exit(20) == 0, run.stderr()
