@@ -34,8 +34,8 @@ QString bus_name() { return QStringLiteral("a11y"); }
 class BridgeGate : public QObject {
     Q_OBJECT
 public:
-    BridgeGate(QObject* bridge, QObject* status)
-        : QObject(bridge), bridge(bridge), status(status) {}
+    BridgeGate(QPlatformAccessibility* accessibility, QObject* bridge, QObject* status)
+        : QObject(bridge), accessibility(accessibility), bridge(bridge), status(status) {}
 
 public Q_SLOTS:
     void enabled_changed(bool enabled) {
@@ -46,11 +46,22 @@ public Q_SLOTS:
             ask();
     }
 
-    // Qt 5 and Qt 6 before 6.5 read the status once, and again only when the status service
-    // comes back: a screen reader started after the game went unheard.
-    void properties_changed(const QString& interface, const QVariantMap&, const QStringList&) {
-        if (interface == QLatin1String("org.a11y.Status"))
-            QMetaObject::invokeMethod(status, "serviceRegistered", Qt::DirectConnection);
+    // A screen reader started after the game says so here.
+    void properties_changed(const QString& interface, const QVariantMap& changed,
+                            const QStringList&) {
+        if (interface != QLatin1String("org.a11y.Status")) return;
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+        // Qt 5 and Qt 6 before 6.5 read the status once, and again only when the status
+        // service comes back: a screen reader started after the game went unheard.
+        QMetaObject::invokeMethod(status, "serviceRegistered", Qt::DirectConnection);
+#endif
+        // Where the bus address came from the X root window, Qt 6 takes accessibility for on
+        // from the start but tells the bridge nothing, so that the status turning on is no
+        // change to it; Qt 5 switches on there at once, through the gate.
+        const bool on = changed.value(QStringLiteral("IsEnabled")).toBool() ||
+                        changed.value(QStringLiteral("ScreenReaderEnabled")).toBool();
+        if (on && !accessibility->isActive() && QDBusConnection(bus_name()).isConnected())
+            enabled_changed(true);
     }
 
 private:
@@ -80,6 +91,7 @@ private:
                                   Q_ARG(bool, enabled));
     }
 
+    QPlatformAccessibility* accessibility;
     QObject* bridge;
     QObject* status;
     bool wanted = false;
@@ -92,14 +104,15 @@ void register_on_accessibility_bus() {
     QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
     if (!platform) return;
     // Built here if no widget has asked for it yet, so that nothing queued for it has run.
-    auto* bridge = dynamic_cast<QObject*>(platform->accessibility());
+    QPlatformAccessibility* accessibility = platform->accessibility();
+    auto* bridge = dynamic_cast<QObject*>(accessibility);
     if (!bridge || !bridge->inherits("QSpiAccessibleBridge")) return;
     // What tells the bridge that accessibility is on or off: its connection to the buses.
     QObject* status = nullptr;
     for (QObject* sender : QObjectPrivate::get(bridge)->senderList())
         if (sender->metaObject()->indexOfSignal("enabledChanged(bool)") >= 0) status = sender;
     if (!status) return;
-    auto* gate = new BridgeGate(bridge, status);
+    auto* gate = new BridgeGate(accessibility, bridge, status);
     QObject::disconnect(status, SIGNAL(enabledChanged(bool)), bridge, nullptr);
     QObject::connect(status, SIGNAL(enabledChanged(bool)), gate, SLOT(enabled_changed(bool)));
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
@@ -112,12 +125,10 @@ void register_on_accessibility_bus() {
     QCoreApplication::removePostedEvents(bridge, QEvent::MetaCall);
     if (QDBusConnection(bus_name()).isConnected()) gate->enabled_changed(true);
 #endif
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     QDBusConnection::sessionBus().connect(
         QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
         gate, SLOT(properties_changed(QString, QVariantMap, QStringList)));
-#endif
 }
 
 #include "register_on_accessibility_bus.moc"

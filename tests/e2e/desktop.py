@@ -161,6 +161,22 @@ class Desktop:
         self.accessibility_bus = address
         return self
 
+    def set_accessibility(self, enabled):
+        """Says on the session bus whether accessibility is on, as a screen reader and the
+        desktop's switch do (org.a11y.Status's IsEnabled and ScreenReaderEnabled)."""
+        for name in ("IsEnabled", "ScreenReaderEnabled"):
+            self.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                      "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                      "string:org.a11y.Status", "string:" + name,
+                      "variant:boolean:" + ("true" if enabled else "false")])
+
+    def accessibility_process(self, name):
+        """The process id of the owner of bus name ``name`` on the accessibility bus."""
+        reply = self.run(["dbus-send", "--bus=" + self.accessibility_bus, "--print-reply",
+                          "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                          "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name])
+        return int(reply.stdout.split()[-1])
+
     def close(self):
         for helper in reversed(self._helpers):
             processes.stop(helper)

@@ -22,24 +22,6 @@ PATIENCE = 10
 than half of one call that waits for the stopped registry."""
 
 
-def bus_process(desktop, name):
-    """The process id of the owner of bus name ``name`` on the accessibility bus."""
-    reply = desktop.run(["dbus-send", "--bus=" + desktop.accessibility_bus, "--print-reply",
-                         "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                         "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name])
-    return int(reply.stdout.split()[-1])
-
-
-def set_status(desktop, enabled):
-    """Says on the session bus, as a screen reader and the desktop's switch do, whether
-    accessibility is on."""
-    for name in ("IsEnabled", "ScreenReaderEnabled"):
-        desktop.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                     "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
-                     "string:org.a11y.Status", "string:" + name,
-                     "variant:boolean:" + ("true" if enabled else "false")])
-
-
 @contextlib.contextmanager
 def stopped(pid):
     os.kill(pid, signal.SIGSTOP)
@@ -49,17 +31,10 @@ def stopped(pid):
         os.kill(pid, signal.SIGCONT)
 
 
-@pytest.fixture
-def status(desktop):
-    """``status(enabled)`` sets the accessibility status; it is on again after the test."""
-    yield lambda enabled: set_status(desktop, enabled)
-    set_status(desktop, True)
-
-
 @pytest.mark.parametrize("enabled", [False, True], ids=["accessibility off", "accessibility on"])
-def test_a_stopped_registry_delays_nothing(desktop, start_game, status, enabled):
-    status(enabled)
-    registry = bus_process(desktop, "org.a11y.atspi.Registry")
+def test_a_stopped_registry_delays_nothing(desktop, start_game, accessibility_status, enabled):
+    accessibility_status(enabled)
+    registry = desktop.accessibility_process("org.a11y.atspi.Registry")
     # Only the status says whether accessibility is on.
     env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": None}
     with stopped(registry):
