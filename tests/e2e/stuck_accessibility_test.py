@@ -1,11 +1,11 @@
 # SPDX-FileCopyrightText: The Vantresk developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The real program on a desktop whose accessibility registry is stopped (SIGSTOP) before the
-game starts: it takes calls and never answers them.
+"""The real program on a desktop whose accessibility registry, or the accessibility bus itself,
+is stopped (SIGSTOP) before the game starts: it takes calls and connections and never answers.
 
 With accessibility off and with it on, the window shows, and a deal and two card changes played
 by keyboard write their lines, well within the 25 s that D-Bus waits for an answer. Once the
-registry goes on, a game started with accessibility on joins the tree."""
+stopped part goes on, a game started with accessibility on joins the tree."""
 
 import contextlib
 import os
@@ -31,13 +31,18 @@ def stopped(pid):
         os.kill(pid, signal.SIGCONT)
 
 
+STOPPED = {"registry": "org.a11y.atspi.Registry", "bus": "org.freedesktop.DBus"}
+"""What is stopped, and its name on the accessibility bus."""
+
+
 @pytest.mark.parametrize("enabled", [False, True], ids=["accessibility off", "accessibility on"])
-def test_a_stopped_registry_delays_nothing(desktop, start_game, accessibility_status, enabled):
+@pytest.mark.parametrize("part", STOPPED)
+def test_a_stopped_part_delays_nothing(desktop, start_game, accessibility_status, part, enabled):
     accessibility_status(enabled)
-    registry = desktop.accessibility_process("org.a11y.atspi.Registry")
+    process = desktop.accessibility_process(STOPPED[part])
     # Only the status says whether accessibility is on.
     env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": None}
-    with stopped(registry):
+    with stopped(process):
         run = start_game(env=env, wait=False)
         run.wait_window(timeout=PATIENCE, accessible=False)
         run.activate()
