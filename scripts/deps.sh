@@ -70,6 +70,10 @@ QT6_PACKAGES=(qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-wayland)
 # for the script that writes its seed pictures.
 FUZZ_PACKAGES=(libclang-rt-dev python3)
 
+# Google Benchmark, which bench/ is built on: the dev preset builds it, so it keeps compiling
+# warning-free on every machine, and ./scripts/bench runs it.
+BENCH_PACKAGES=(libbenchmark-dev)
+
 # The dark themes the window is tested under: the qt5ct platform theme and the Adwaita-Dark style.
 THEME_TEST_PACKAGES=(qt5ct adwaita-qt)
 

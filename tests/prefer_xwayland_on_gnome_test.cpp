@@ -10,6 +10,11 @@
 #include <optional>
 #include <string>
 
+// Elsewhere the function is compiled empty, and tests/CMakeLists.txt builds no test of it.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0) || QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#error "Only Qt 6 before 6.8 lacks a title bar of its own on GNOME without EGL"
+#endif
+
 namespace {
 
 using Value = std::optional<std::string>;  // nullopt: not set
@@ -20,7 +25,7 @@ struct Case {
     Value desktop;
     Value display;
     Value platform;
-    Value chosen;  // QT_QPA_PLATFORM afterwards where the program takes X first
+    Value chosen;  // QT_QPA_PLATFORM afterwards
 };
 
 constexpr const char* kVariables[] = {"XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "DISPLAY",
@@ -39,11 +44,6 @@ Value read(const char* variable) {
     return value ? Value(value) : std::nullopt;
 }
 
-// Only Qt 6 before 6.8 lacks a title bar of its own on GNOME without EGL; elsewhere nothing
-// changes.
-constexpr bool kPrefersX =
-    QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) && QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
-
 class PreferXwaylandOnGnome : public testing::TestWithParam<Case> {
 protected:
     void TearDown() override {
@@ -59,7 +59,7 @@ TEST_P(PreferXwaylandOnGnome, ChoosesXOnlyWhereTheUserDidNot) {
     put("DISPLAY", c.display);
     put("QT_QPA_PLATFORM", c.platform);
     prefer_xwayland_on_gnome();
-    EXPECT_EQ(read("QT_QPA_PLATFORM"), kPrefersX ? c.chosen : c.platform);
+    EXPECT_EQ(read("QT_QPA_PLATFORM"), c.chosen);
     // The rest of the environment is read, never written.
     EXPECT_EQ(read("XDG_SESSION_TYPE"), c.session_type);
     EXPECT_EQ(read("XDG_CURRENT_DESKTOP"), c.desktop);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,34 +46,37 @@ TEST_P(SkipOpenglProbe, LeavesTheUsersChoice) {
 }
 
 constexpr const char* kX = "QT_XCB_GL_INTEGRATION";
-constexpr const char* kWayland = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
 constexpr const char* kBuffers = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
-// Qt 5 keeps its title bar beside the program's own buffer integration; Qt 6 before 6.8 has no
-// title bar without EGL, and from 6.8 on it needs no integration at all.
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-const std::optional<std::string> kNoTitleBar = std::nullopt;
-const std::optional<std::string> kSharedMemory = "vantresk-shared-memory";
-#elif QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-const std::optional<std::string> kNoTitleBar = "1";
-const std::optional<std::string> kSharedMemory = std::nullopt;
-#else
-const std::optional<std::string> kNoTitleBar = std::nullopt;
-const std::optional<std::string> kSharedMemory = "none";
-#endif
 
-// Set but empty is still the user's word: Qt then does what it always does.
-INSTANTIATE_TEST_SUITE_P(
-    Environment, SkipOpenglProbe,
-    testing::Values(
+// Set but empty is still the user's word: Qt then does what it always does. Each Wayland
+// variable is tested with the Qt versions the program sets it for; with the others its code is
+// not compiled, and no row of it could fail.
+std::vector<Case> environment_cases() {
+    std::vector<Case> cases = {
         Case{"x_unset", kX, std::nullopt, "none"}, Case{"x_glx", kX, "xcb_glx", "xcb_glx"},
-        Case{"x_egl", kX, "xcb_egl", "xcb_egl"}, Case{"x_empty", kX, "", ""},
-        Case{"wayland_unset", kWayland, std::nullopt, kNoTitleBar},
-        Case{"wayland_title_bar", kWayland, "0", "0"},
-        Case{"wayland_no_title_bar", kWayland, "1", "1"}, Case{"wayland_empty", kWayland, "", ""},
-        Case{"buffers_unset", kBuffers, std::nullopt, kSharedMemory},
-        Case{"buffers_egl", kBuffers, "wayland-egl", "wayland-egl"},
-        Case{"buffers_none", kBuffers, "none", "none"}, Case{"buffers_empty", kBuffers, "", ""}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+        Case{"x_egl", kX, "xcb_egl", "xcb_egl"}, Case{"x_empty", kX, "", ""}};
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) && QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // No title bar without EGL.
+    constexpr const char* kWayland = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
+    cases.insert(cases.end(), {Case{"wayland_unset", kWayland, std::nullopt, "1"},
+                               Case{"wayland_title_bar", kWayland, "0", "0"},
+                               Case{"wayland_no_title_bar", kWayland, "1", "1"},
+                               Case{"wayland_empty", kWayland, "", ""}});
+#else
+    // Qt 5 keeps its title bar beside the program's own buffer integration; from 6.8 on Qt needs
+    // no integration at all.
+    const char* const integration =
+        QT_VERSION < QT_VERSION_CHECK(6, 0, 0) ? "vantresk-shared-memory" : "none";
+    cases.insert(cases.end(), {Case{"buffers_unset", kBuffers, std::nullopt, integration},
+                               Case{"buffers_egl", kBuffers, "wayland-egl", "wayland-egl"},
+                               Case{"buffers_none", kBuffers, "none", "none"},
+                               Case{"buffers_empty", kBuffers, "", ""}});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, SkipOpenglProbe, testing::ValuesIn(environment_cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // What reaches the handler that was in place before the program's: installed before any test
 // runs, so that skip_opengl_probe passes on to it.

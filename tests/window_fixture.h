@@ -211,9 +211,10 @@ public:
     // Whether standard output went where it was asked to.
     bool redirected() const { return redirected_; }
 
-    // Standard output goes back to where it was.
+    // Standard output goes back to where it was; what waited for the other one is forgotten.
     void restore() {
         if (saved_ < 0) return;
+        forget_waiting_stdout();
         ::dup2(saved_, STDOUT_FILENO);
         ::close(saved_);
         saved_ = -1;

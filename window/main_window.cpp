@@ -13,9 +13,9 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTextEdit>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <chrono>
 #include <string_view>
 
 #include "announce.h"
@@ -43,7 +43,7 @@ constexpr const char* kMessageHighlightStyle =
 constexpr const char* kMessageName = "message";
 constexpr QRect kGeometry{500, 100, 330, 200};
 constexpr int kGridBottomMargin = 20;
-constexpr unsigned long kPauseSeconds = 1;
+constexpr std::chrono::seconds kPause{1};
 }  // namespace
 
 Main::Main() {
@@ -180,7 +180,7 @@ void Main::replace_card() {
     write_to_stdout(to_string(data) + "\n");
 }
 
-void Main::pause() { QThread::sleep(kPauseSeconds); }
+void Main::pause() { pause_writing_stdout(kPause); }
 
 void Main::card_dislay() { show_cards(card_labels(), data, devicePixelRatioF()); }
 

@@ -39,7 +39,8 @@ public slots:
 
 protected:
     // The one-second wait of a card change. It blocks the event loop on purpose: the window
-    // neither repaints nor takes input until the new hand is shown all at once.
+    // neither repaints nor takes input until the new hand is shown all at once. Trace lines a
+    // paused reader has not taken go out meanwhile.
     virtual void pause();
 
     // Shows the face of each card of `data` in its position, or the backs before the first deal.

@@ -3,89 +3,130 @@
 
 #include "write_to_stdout.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <climits>
 
-#include "descriptor.h"
+#include "put_without_blocking.h"
 
 namespace {
 
-// Set while standard output ends in part of a line, after a short write.
-bool torn = false;
+constexpr std::size_t kWaitingLimit = std::size_t(1) << 20;
+// Sent bytes are cut off the front of the waiting text once there are this many, not before.
+constexpr std::size_t kCompactAt = std::size_t(64) << 10;
 
-// How to write to a descriptor without blocking: write() on one that cannot block or has
-// O_NONBLOCK, send() with MSG_DONTWAIT on a socket, or poll() for POLLOUT before each write().
-enum class Way { Write, Send, PollThenWrite };
+using Clock = std::chrono::steady_clock;
 
-// Writes what `fd` takes without blocking, retrying on EINTR, and returns how many bytes that
-// was. Straight to the descriptor, not through stdio: a reader sees each line at once, and a
-// failed write leaves nothing buffered behind.
-std::size_t put_at_once(int fd, Way way, const char* p, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        if (way == Way::PollThenWrite) {
-            pollfd out{fd, POLLOUT, 0};
-            const int ready = ::poll(&out, 1, 0);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0 || (out.revents & POLLOUT) == 0) break;
-        }
-        const ssize_t written = way == Way::Send
-                                    ? ::send(fd, p + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                    : ::write(fd, p + done, size - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += static_cast<std::size_t>(written);
+// Text standard output has not taken yet.
+struct Waiting {
+    std::string text;
+    std::size_t sent = 0;
+
+    std::size_t size() const { return text.size() - sent; }
+    void clear() {
+        text.clear();
+        sent = 0;
     }
-    return done;
+};
+
+Waiting waiting;
+// Set while standard output ends in part of a line, after a write cut short for good.
+bool torn = false;
+// Texts dropped since the count was last said.
+std::size_t dropped = 0;
+// Watches descriptor 1 for room while text waits; made once an event loop can run it.
+QPointer<QSocketNotifier> notifier;
+
+void say_dropped() {
+    if (dropped == 0) return;
+    const std::string note = "vantresk: " + std::to_string(dropped) +
+                             (dropped == 1 ? " trace line" : " trace lines") +
+                             " dropped while standard output was not read\n";
+    dropped = 0;
+    put_without_blocking(STDERR_FILENO, note.data(), note.size());
 }
 
-// Writes what standard output takes without blocking, and returns how many bytes that was.
-//
-// A blocking write() to a pipe or terminal nobody reads would freeze the window for good. Setting
-// O_NONBLOCK on descriptor 1 would change the open file description it shares with the shell and
-// every other process on the same terminal. Opening /proc/self/fd/1 anew gives an open file
-// description of its own, with O_NONBLOCK on it alone. It is opened per write, so that it never
-// keeps a pipe open after standard output has moved on, nor keeps the reader from seeing EOF.
-//
-// fstat() says what standard output is first. A regular file or block device is never reopened,
-// which would lose its offset and O_APPEND, and never blocks anyway. A socket cannot be opened
-// through /proc: it gets send() with MSG_DONTWAIT.
-std::size_t put(const char* p, std::size_t size) {
-    struct stat status {};
-    if (::fstat(STDOUT_FILENO, &status) != 0) return 0;
-    if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode))
-        return put_at_once(STDOUT_FILENO, Way::Write, p, size);
-    if (S_ISSOCK(status.st_mode)) return put_at_once(STDOUT_FILENO, Way::Send, p, size);
-    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
-    if (flags != -1 && (flags & O_NONBLOCK)) return put_at_once(STDOUT_FILENO, Way::Write, p, size);
+void watch_for_room(bool on);
 
-    const Descriptor own(::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (own.fd >= 0) return put_at_once(own.fd, Way::Write, p, size);
-    // ENXIO: a FIFO opened O_NONBLOCK for writing with no reader left.
-    if (errno == ENXIO) return 0;
-    // Without /proc, or without permission to reopen the terminal. A pipe or device takes what
-    // poll() reports room for; a terminal reports POLLOUT while it has any room at all, and a
-    // blocking write() of more would then block.
-    if (::isatty(STDOUT_FILENO)) return 0;
-    return put_at_once(STDOUT_FILENO, Way::PollThenWrite, p, size);
+// Sends what standard output takes now.
+void send_waiting() {
+    if (waiting.size() > 0) {
+        const Put put =
+            put_without_blocking(STDOUT_FILENO, waiting.text.data() + waiting.sent, waiting.size());
+        if (put.done > 0) torn = waiting.text[waiting.sent + put.done - 1] != '\n';
+        waiting.sent += put.done;
+        if (waiting.size() == 0) {
+            waiting.clear();
+            say_dropped();
+        } else if (!put.would_block) {
+            // Gone for good: nothing waits for a descriptor that fails.
+            waiting.clear();
+        } else if (waiting.sent >= kCompactAt) {
+            waiting.text.erase(0, waiting.sent);
+            waiting.sent = 0;
+        }
+    }
+    watch_for_room(waiting.size() > 0);
+}
+
+void watch_for_room(bool on) {
+    if (on && !notifier && QCoreApplication::instance()) {
+        notifier = new QSocketNotifier(STDOUT_FILENO, QSocketNotifier::Write,
+                                       QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, [] { send_waiting(); });
+    }
+    if (notifier && notifier->isEnabled() != on) notifier->setEnabled(on);
+}
+
+// Waits until `deadline`, or until nothing waits if `until_sent`, sending what standard output
+// takes meanwhile.
+void wait_sending(Clock::time_point deadline, bool until_sent) {
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= deadline || (until_sent && waiting.size() == 0)) return;
+        // Rounded up, so that the wait is never shorter than asked.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        const int timeout = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        const bool watch = waiting.size() > 0;
+        if (::poll(watch ? &out : nullptr, watch ? 1 : 0, timeout) > 0) send_waiting();
+    }
 }
 
 }  // namespace
 
 void write_to_stdout(const std::string& text) {
-    // After a short write, a line end goes out before anything else; until it does, nothing else
-    // is written.
-    if (torn) {
-        if (put("\n", 1) == 0) {
-            return;
-        }
-        torn = false;
+    if (text.empty()) return;
+    if (waiting.size() == 0) {
+        waiting.clear();
+        // Nothing waits that would finish a torn line: a line end of its own goes first.
+        if (torn) waiting.text = "\n";
+    } else if (waiting.size() + text.size() > kWaitingLimit) {
+        ++dropped;
+        return;
     }
-    const std::size_t done = put(text.data(), text.size());
-    torn = done > 0 && text[done - 1] != '\n';
+    waiting.text += text;
+    send_waiting();
+}
+
+void pause_writing_stdout(std::chrono::milliseconds duration) {
+    wait_sending(Clock::now() + duration, false);
+}
+
+void finish_writing_stdout(std::chrono::milliseconds limit) {
+    wait_sending(Clock::now() + limit, true);
+    say_dropped();
+}
+
+std::size_t waiting_for_stdout() { return waiting.size(); }
+
+void forget_waiting_stdout() {
+    waiting.clear();
+    torn = false;
+    dropped = 0;
+    watch_for_room(false);
 }

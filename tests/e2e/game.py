@@ -4,6 +4,7 @@
 a screen reader speaks, keys and clicks as a user gives them, and what only pixels show."""
 
 import os
+import re
 import subprocess
 import time
 
@@ -16,6 +17,11 @@ CLOSED = "closed"
 
 TITLE = "Vantresk"
 """The window's title, and the heading's text."""
+
+QT_NOTE = re.compile(r"^(qt\.qpa\.|qt\.accessibility\.atspi: |QStandardPaths: )")
+"""A line of Qt's own on standard error: its notes about the platform, and its AT-SPI bridge's
+about what the test's AT-SPI client asks it (Qt 6.11 warns that it has no bus of its own to
+give)."""
 
 
 def start(desktop, program, args=(), cwd=None, stdout=subprocess.DEVNULL, env=None,
@@ -91,6 +97,10 @@ class Game:
         """What the program has written to standard error so far."""
         with open(self.err_path, errors="replace") as f:
             return f.read()
+
+    def own_messages(self):
+        """The lines of standard error so far that are the program's own, not Qt's notes."""
+        return [line for line in self.stderr().splitlines() if not QT_NOTE.match(line)]
 
     def running(self):
         return self.process.poll() is None

@@ -14,12 +14,9 @@ import pytest
 
 import accessibility
 import processes
+import wayland_trace
 from compositors import kwin, mutter  # noqa: F401 (fixtures)
-
-# libwayland names objects wl_buffer@12 up to 1.22, wl_buffer#12 from 1.23 on.
-BUFFER = re.compile(r"create_buffer\(new id wl_buffer[@#]\d+, \d+, (\d+), (\d+),")
-MIN_SIZE = re.compile(r"xdg_toplevel[@#]\d+\.set_min_size\((\d+), (\d+)\)")
-SERVER_SIDE = re.compile(r"zxdg_toplevel_decoration_v1[@#]\d+\.configure\(2\)")
+from wayland_trace import BUFFER, MIN_SIZE, SERVER_SIDE
 
 
 def qt_version(run):
@@ -33,8 +30,7 @@ def qt_version(run):
 
 def program_messages(run):
     """What the game wrote on standard error besides the protocol trace."""
-    return [line for line in run.stderr().splitlines()
-            if line and not re.match(r"\[\s*\d+\.\d+\]", line) and not line.startswith(" ->")]
+    return wayland_trace.program_messages(run.stderr())
 
 
 def on_bus(run, timeout=30):
@@ -48,21 +44,15 @@ def on_bus(run, timeout=30):
     return run
 
 
-def first(pattern, run):
-    """The two numbers of the first match of ``pattern`` in the protocol trace, or None."""
-    found = pattern.search(run.stderr())
-    return (int(found[1]), int(found[2])) if found else None
-
-
 def first_buffer(run):
     """Waits for the game's first Wayland buffer: its size, and the minimum size Qt gave the
     compositor before it (the window opens at that size)."""
     def drawn():
         run.expect_running("before its window showed")
-        return first(BUFFER, run)
+        return wayland_trace.first(BUFFER, run.stderr())
     buffer = processes.wait_for(drawn, 30)
     assert buffer, "the game made no Wayland buffer: " + run.stderr()[-2000:]
-    minimum = first(MIN_SIZE, run)
+    minimum = wayland_trace.first(MIN_SIZE, run.stderr())
     assert minimum, "the game gave no minimum size: " + run.stderr()[-2000:]
     return buffer, minimum
 
@@ -90,7 +80,8 @@ def test_wayland_client(start_game, compositor):
     assert program_messages(run) == []
     framed = has_title_bar(buffer, minimum)
     if compositor.name == "kwin":
-        assert SERVER_SIDE.search(run.stderr()), "kwin was not asked to draw the title bar"
+        assert wayland_trace.has(SERVER_SIDE, run.stderr()), \
+            "kwin was not asked to draw the title bar"
         assert not framed, f"Qt drew a frame of its own inside kwin's: {buffer}, {minimum}"
     else:
         # Qt 6 before 6.8 draws its title bar only with EGL up: the game goes without.
@@ -157,7 +148,8 @@ def test_gnome_session(start_game, mutter):
         extents = processes.wait_for(lambda: frame_extents(run, window, x_env), 30)
         assert extents, "mutter framed no X window of the game's"
         assert extents[2] >= 20, f"no title bar above the X window: {extents}"
-        assert not BUFFER.search(run.stderr()), "the game drew a Wayland buffer of its own"
+        assert not wayland_trace.has(BUFFER, run.stderr()), \
+            "the game drew a Wayland buffer of its own"
     else:
         buffer, minimum = first_buffer(run)
         assert has_title_bar(buffer, minimum), (qt, buffer, minimum)

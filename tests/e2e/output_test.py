@@ -27,11 +27,6 @@ import cards
 import game as game_module
 import processes
 
-# Qt's notes about the platform are Qt's, and so are its AT-SPI bridge's about what the test's
-# AT-SPI client asks it (Qt 6.11 warns that it has no bus of its own to give); anything else on
-# standard error is the program's.
-QT_NOTE = re.compile(r"^(qt\.qpa\.|qt\.accessibility\.atspi: |QStandardPaths: )")
-
 # The boxes ticked before each card change.
 ROUNDS = ({1, 3}, {2}, {4, 5})
 
@@ -83,7 +78,7 @@ class Controls:
         nothing of its own on standard error."""
         status = self.run.wait_exit(timeout)
         assert status == 0, "exit status; standard error: " + self.run.stderr()
-        own = [line for line in self.run.stderr().splitlines() if not QT_NOTE.match(line)]
+        own = self.run.own_messages()
         assert own == [], "written to standard error"
 
 
