@@ -53,7 +53,9 @@ public:
         const QString first = address.section(QLatin1Char(';'), 0, 0);
         if (first.startsWith(QLatin1String("unix:"))) {
             for (const QString& pair : first.mid(5).split(QLatin1Char(','))) {
-                const QByteArray value = pair.section(QLatin1Char('='), 1).toLocal8Bit();
+                // D-Bus writes a byte outside its safe set as %XX.
+                const QByteArray value =
+                    QByteArray::fromPercentEncoding(pair.section(QLatin1Char('='), 1).toLatin1());
                 const QString key = pair.section(QLatin1Char('='), 0, 0);
                 if (value.size() >= int(sizeof place.sun_path) - 1) break;
                 if (key == QLatin1String("path")) {
@@ -101,7 +103,8 @@ private:
 // that takes calls and never answers (stopped, or stuck) holds the window for D-Bus's 25 s
 // each, with accessibility on, and with Qt 5 on X even with it off. Its connection to the
 // accessibility bus is made with a blocking call too, which waits for good on a bus that is
-// stopped, before the window shows. Qt 5.15 and Qt 6 up to at least 6.8, on X and on Wayland.
+// stopped, before the window shows. Qt 5.15 and Qt 6 (seen with 6.4; later Qt 6 makes the same
+// calls), on X and on Wayland.
 //
 // The gate stands between the bridge and what switches it: it holds the bridge's connection
 // name, so that Qt connects nowhere by itself, connects once the bus has answered a probe, and
