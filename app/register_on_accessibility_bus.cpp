@@ -12,6 +12,9 @@
 
 #include <private/qguiapplication_p.h>
 #include <private/qobject_p.h>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <private/qobject_p_p.h>
+#endif
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -221,6 +224,20 @@ private:
     bool asking = false;
 };
 
+// The objects with a signal connected to `receiver`'s slots.
+QObjectList senders_of(QObject* receiver) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return QObjectPrivate::get(receiver)->senderList();
+#else
+    QObjectList found;
+    QObjectPrivate::ConnectionData* data = QObjectPrivate::get(receiver)->connections.loadRelaxed();
+    for (auto* connection = data ? data->senders : nullptr; connection;
+         connection = connection->next)
+        found.append(connection->sender);
+    return found;
+#endif
+}
+
 // The accessibility bus's address on the X root window, where the bus launcher puts it when it
 // has an X display; empty elsewhere.
 QString address_on_x_root() {
@@ -246,7 +263,7 @@ void register_on_accessibility_bus() {
     // What tells the bridge that accessibility is on or off: its connection to the buses.
     QObject* status = nullptr;
     if (bridge && bridge->inherits("QSpiAccessibleBridge"))
-        for (QObject* sender : QObjectPrivate::get(bridge)->senderList())
+        for (QObject* sender : senders_of(bridge))
             if (sender->metaObject()->indexOfSignal("enabledChanged(bool)") >= 0) status = sender;
     if (!status) {
         QDBusConnection::disconnectFromBus(bus_name());
