@@ -3,7 +3,8 @@
 
 #pragma once
 
-// Makes sure Qt 5's screen-reader bridge registers the application once it has reached the
-// accessibility bus, on every display: call it once the QApplication exists, before the event
-// loop runs. Qt 5 only.
+// Makes Qt's screen-reader bridge register the application on the accessibility bus once the
+// registry there answers, never waiting on the user interface thread for one that does not: call
+// it once the QApplication exists, before the event loop runs. Does nothing where Qt has no
+// AT-SPI bridge.
 void register_on_accessibility_bus();

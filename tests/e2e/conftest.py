@@ -138,6 +138,15 @@ def game(start_game):
 
 
 @pytest.fixture
+def accessibility_status(desktop):
+    """``accessibility_status(enabled)`` says on the desktop's session bus whether accessibility
+    is on (``Desktop.set_accessibility``); it is on again after the test, as the desktop starts
+    it."""
+    yield desktop.set_accessibility
+    desktop.set_accessibility(True)
+
+
+@pytest.fixture
 def weston(desktop, pytestconfig):
     """A ``weston.Weston`` nested in the desktop, with the close key module loaded; stopped
     after the test."""

@@ -45,6 +45,8 @@ class Desktop:
         self.x = None
         self.session = None
         self._cookie = None
+        self.accessibility_bus = None
+        self.bus_launcher = None
         self._helpers = []
 
     def helper(self, args, name, env=None, **kwargs):
@@ -121,7 +123,8 @@ class Desktop:
         self.session = sessions.XSession("openbox", self.env, self.x, openbox, "openbox")
 
         # The accessibility bus, enabled as a desktop enables it for a screen reader.
-        self.helper([BUS_LAUNCHER, "--launch-immediately", "--a11y=1"], "a11y")
+        self.bus_launcher = self.helper([BUS_LAUNCHER, "--launch-immediately", "--a11y=1"],
+                                        "a11y")
         address = processes.wait_for(lambda: self.run([
             "dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
             "/org/a11y/bus", "org.a11y.Bus.GetAddress"
@@ -140,6 +143,7 @@ class Desktop:
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["QT_QPA_PLATFORM"] = "xcb"
         accessibility.use_bus(self.env, address)
+        self.accessibility_bus = address
         return self
 
     def _xvfb(self, args, name):
@@ -175,6 +179,22 @@ class Desktop:
         if session.window_manager is not None:
             self.stop_helper(session.window_manager)
         self.stop_helper(session.server)
+
+    def set_accessibility(self, enabled):
+        """Says on the session bus whether accessibility is on, as a screen reader and the
+        desktop's switch do (org.a11y.Status's IsEnabled and ScreenReaderEnabled)."""
+        for name in ("IsEnabled", "ScreenReaderEnabled"):
+            self.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                      "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                      "string:org.a11y.Status", "string:" + name,
+                      "variant:boolean:" + ("true" if enabled else "false")])
+
+    def accessibility_process(self, name):
+        """The process id of the owner of bus name ``name`` on the accessibility bus."""
+        reply = self.run(["dbus-send", "--bus=" + self.accessibility_bus, "--print-reply",
+                          "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                          "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name])
+        return int(reply.stdout.split()[-1])
 
     def close(self):
         for helper in reversed(self._helpers):

@@ -190,12 +190,14 @@ class Game:
         assert accessibility.applications(self.pid) == [self.app.name]
         return self
 
-    def wait_window(self, title=TITLE, timeout=30):
-        """Waits until the program's window is shown and its accessible tree is on the bus.
-        On Wayland only the accessible tree tells."""
+    def wait_window(self, title=TITLE, timeout=30, accessible=True):
+        """Waits until the program's window is shown and, if ``accessible``, its accessible tree
+        is on the bus. On Wayland only the accessible tree tells."""
         end = time.monotonic() + timeout
         if not self.wayland:
             self.wait_x_window(title, timeout)
+            if not accessible:
+                return self
         return self.wait_accessible(title, max(end - time.monotonic(), 5))
 
     def activate(self):

@@ -4,10 +4,13 @@
 
 Each deal and each card change is spoken once, wherever the focus is: the five cards left to
 right, then the hand's name if it has one, soon after the pause of a change ends. A box says
-which card it changes when Tab lands on it, and nothing is said twice for one key press."""
+which card it changes when Tab lands on it, and nothing is said twice for one key press. An Orca
+started after the game, which turns accessibility on, finds it and reads the next deal."""
 
 import re
 import time
+
+import pytest
 
 import accessibility
 import cards
@@ -154,3 +157,46 @@ def test_play_by_ear(screen_reader, start_game):
     game_run.close()
     assert game_run.wait_exit(20) == 0, "exit status: " + game_run.stderr()
 
+
+@pytest.fixture
+def without_root_address(desktop):
+    """The accessibility bus's address off the X root window, as where the bus launcher started
+    without an X display (on a Wayland session); put back after the test."""
+    address = desktop.x.root_property("AT_SPI_BUS")
+    desktop.x.set_root_property("AT_SPI_BUS", None)
+    yield
+    desktop.x.set_root_property("AT_SPI_BUS", address)
+
+
+@pytest.mark.parametrize("where", ["X", "X, no address on the root window", "Wayland"])
+def test_heard_when_the_reader_starts_late(request, desktop, start_game, accessibility_status,
+                                          where):
+    """Accessibility off as the game starts; Orca, started after, switches it on: the game
+    joins the tree, and Orca reads the next deal."""
+    accessibility_status(False)
+    # Only the status says whether accessibility is on.
+    env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": None}
+    weston = None
+    if where == "Wayland":
+        weston = request.getfixturevalue("weston")
+        env.update(weston.env)
+    elif "no address" in where:
+        request.getfixturevalue("without_root_address")
+    game_run = start_game(env=env, wait=False)
+    if weston:
+        weston.wait_toplevel(game_run)
+    else:
+        game_run.wait_window(accessible=False)
+    reader = request.getfixturevalue("screen_reader")
+    game_run.wait_window(timeout=15)
+    if weston:
+        weston.activate()
+    else:
+        game_run.activate()
+    reader.quiet()
+    positions = game_run.widgets(accessibility.atspi().ROLE_IMAGE)
+    since = reader.mark()
+    game_run.keys("ctrl+n")
+    assert processes.wait_for(lambda: "card back" not in [game_run.name(p) for p in positions],
+                              10), "no deal"
+    heard(reader, hand([game_run.name(p) for p in positions]), since)

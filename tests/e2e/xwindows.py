@@ -66,6 +66,20 @@ class XServer:
         reply = window.get_full_property(self.atom(name), kind)
         return reply.value if reply else None
 
+    def root_property(self, name):
+        """The root window's property ``name``, a string, as bytes; None if it has none."""
+        value = self._property(self.root, name, Xatom.STRING)
+        return value.encode() if isinstance(value, str) else value
+
+    def set_root_property(self, name, value):
+        """Sets the root window's property ``name`` to the string ``value`` (bytes), or deletes
+        it where ``value`` is None."""
+        if value is None:
+            self.root.delete_property(self.atom(name))
+        else:
+            self.root.change_property(self.atom(name), Xatom.STRING, 8, value)
+        self.display.sync()
+
     def title(self, window):
         """The window's title, _NET_WM_NAME or else WM_NAME; None if it has neither."""
         name = self._property(window, "_NET_WM_NAME", self.atom("UTF8_STRING"))
