@@ -12,6 +12,7 @@ import accessibility
 import cards
 import processes
 import sessions
+import wayland_trace
 
 CLOSED = "closed"
 """A ``stdout`` for ``start``: the program starts with its standard output closed."""
@@ -108,9 +109,11 @@ class Game:
         with open(self.err_path, errors="replace") as f:
             return f.read()
 
-    def own_messages(self):
-        """The lines of standard error so far that are the program's own, not Qt's notes."""
-        return [line for line in self.stderr().splitlines() if not QT_NOTE.match(line)]
+    def own_messages(self, notes=QT_NOTE):
+        """The lines of standard error so far that are the program's own: not Qt's ``notes``,
+        nor the Wayland protocol trace of a program started with WAYLAND_DEBUG."""
+        return [line for line in wayland_trace.program_messages(self.stderr())
+                if not notes.match(line)]
 
     def running(self):
         return self.process.poll() is None

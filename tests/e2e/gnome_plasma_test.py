@@ -10,12 +10,19 @@ A title bar is told from what the game and the compositor say over the Wayland p
 (WAYLAND_DEBUG): mutter draws none, so the game's buffers must be larger than its window by
 Qt's frame; kwin draws its own once the game asks for a server-side decoration, and the buffers
 are then the window's size."""
+import re
+
 import pytest
 
 import accessibility
 import processes
 import wayland_trace
-from wayland_trace import program_messages
+
+TEST_BED_NOTE = re.compile(
+    r"^(qt\.qpa\.theme\.gnome: |qt\.accessibility\.atspi: |QStandardPaths: )")
+"""Qt's notes of what the headless desktops lack: Qt 6.11's GNOME theme missing the desktop
+portal, and its AT-SPI bridge answering what the test's AT-SPI client asks. Any other note of
+Qt's, such as those of its Wayland platform, counts as the program's."""
 
 
 @pytest.fixture(params=["mutter", "kwin"])
@@ -32,7 +39,7 @@ def test_wayland_client(start_game, compositor):
     assert qt, "no Qt Core mapped"
     run.wait_accessible()
     run.expect_running("on " + compositor.name)
-    assert program_messages(run.stderr()) == []
+    assert run.own_messages(TEST_BED_NOTE) == []
     if compositor.name == "kwin":
         compositor.title_bar(run)
     else:
@@ -52,7 +59,7 @@ def test_xwayland_client(start_game, compositor):
     run.wait_accessible()
     run.expect_running("on " + compositor.name + "'s Xwayland")
     assert run.gl_drivers() == []
-    assert program_messages(run.stderr()) == []
+    assert run.own_messages(TEST_BED_NOTE) == []
 
 
 def test_gnome_session(start_game, mutter):
@@ -77,7 +84,7 @@ def test_gnome_session(start_game, mutter):
     run.wait_accessible()
     run.expect_running("on mutter")
     assert run.gl_drivers() == []
-    assert program_messages(run.stderr()) == []
+    assert run.own_messages(TEST_BED_NOTE) == []
 
 
 def test_deal_heard_on_wayland(screen_reader, start_game, compositor):
