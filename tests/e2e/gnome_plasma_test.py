@@ -87,11 +87,9 @@ def test_gnome_session(start_game, mutter):
     assert run.own_messages(TEST_BED_NOTE) == []
 
 
-def test_deal_heard_on_wayland(screen_reader, start_game, compositor):
-    """A deal made through the accessibility tree, as a screen reader's user may, is read out
-    by Orca: the game's announcements reach it from a Wayland client."""
-    run = start_game(session=compositor.wayland_session(), wait=False)
-    run.wait_accessible()
+def deal_heard(run, screen_reader):
+    """Makes a deal through the accessibility tree, as a screen reader's user may, and checks
+    that Orca reads it out."""
     pyatspi = accessibility.atspi()
     positions = [p for p in accessibility.descendants(run.frame, pyatspi.ROLE_IMAGE)]
     since = screen_reader.mark()
@@ -108,3 +106,31 @@ def test_deal_heard_on_wayland(screen_reader, start_game, compositor):
         return any(m.rstrip(".").removeprefix("notification ") == hand
                    for m in screen_reader.said(since))
     assert processes.wait_for(said, 20), f"{hand!r} unsaid: {screen_reader.said(since)}"
+
+
+def test_deal_heard_on_wayland(screen_reader, start_game, compositor):
+    """The game's announcements reach Orca from a Wayland client."""
+    run = start_game(session=compositor.wayland_session(), wait=False)
+    run.wait_accessible()
+    deal_heard(run, screen_reader)
+
+
+@pytest.mark.parametrize("display", ["Wayland", "Xwayland"])
+def test_heard_when_the_reader_starts_late(request, start_game, compositor, accessibility_status,
+                                          display):
+    """Accessibility off as the game starts, as where the desktop's screen reader is off; Orca,
+    started after the window shows, switches it on: the game joins the tree, once, and Orca
+    reads the next deal."""
+    accessibility_status(False)
+    # Only the status says whether accessibility is on.
+    changes = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": None}
+    if display == "Wayland":
+        run = start_game(session=compositor.wayland_session(dict(changes, WAYLAND_DEBUG="1")),
+                         wait=False)
+        wayland_trace.first_buffer(run)
+    else:
+        run = start_game(session=compositor.xwayland_session(changes), wait=False)
+        run.wait_x_window()
+    screen_reader = request.getfixturevalue("screen_reader")
+    run.wait_accessible(timeout=15)
+    deal_heard(run, screen_reader)
