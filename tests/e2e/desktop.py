@@ -182,12 +182,16 @@ class Desktop:
 
     def set_accessibility(self, enabled):
         """Says on the session bus whether accessibility is on, as a screen reader and the
-        desktop's switch do (org.a11y.Status's IsEnabled and ScreenReaderEnabled)."""
+        desktop's switch do (org.a11y.Status's IsEnabled and ScreenReaderEnabled; the bus
+        launcher of at-spi2-core 2.62, in Debian unstable, has only the first)."""
         for name in ("IsEnabled", "ScreenReaderEnabled"):
-            self.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                      "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
-                      "string:org.a11y.Status", "string:" + name,
-                      "variant:boolean:" + ("true" if enabled else "false")])
+            done = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                             "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                             "string:org.a11y.Status", "string:" + name,
+                             "variant:boolean:" + ("true" if enabled else "false")], check=False)
+            if done.returncode != 0 and not (name == "ScreenReaderEnabled" and
+                                             "No such property" in done.stderr):
+                raise AssertionError(f"cannot set {name}: {done.stderr}")
 
     def accessibility_process(self, name):
         """The process id of the owner of bus name ``name`` on the accessibility bus."""
