@@ -19,10 +19,11 @@ import processes
 import wayland_trace
 
 TEST_BED_NOTE = re.compile(
-    r"^(qt\.qpa\.theme\.gnome: |qt\.accessibility\.atspi: |QStandardPaths: )")
-"""Qt's notes of what the headless desktops lack: Qt 6.11's GNOME theme missing the desktop
-portal, and its AT-SPI bridge answering what the test's AT-SPI client asks. Any other note of
-Qt's, such as those of its Wayland platform, counts as the program's."""
+    r"^(qt\.qpa\.(theme\.gnome|services): |qt\.accessibility\.atspi: |QStandardPaths: )")
+"""Qt's notes of what the headless desktops lack: Qt 6.11 missing the desktop portal, for its
+GNOME theme and to register the application with it, and its AT-SPI bridge answering what the
+test's AT-SPI client asks. Any other note of Qt's, such as those of its Wayland platform, counts
+as the program's."""
 
 
 @pytest.fixture(params=["mutter", "kwin"])
