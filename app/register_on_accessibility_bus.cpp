@@ -15,6 +15,8 @@
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 #include <private/qobject_p_p.h>
 #endif
+#include <QAccessible>
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -30,6 +32,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QWidget>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -212,6 +215,23 @@ private:
     void pass(bool enabled) {
         QMetaObject::invokeMethod(bridge, "enabledChanged", Qt::DirectConnection,
                                   Q_ARG(bool, enabled));
+        if (enabled) tell_focus();
+    }
+
+    // What happened while the bridge was off went nowhere: a screen reader already listening
+    // never heard the window become active nor what took the focus in it, and would say
+    // nothing until the focus moved.
+    static void tell_focus() {
+        QWidget* window = QApplication::activeWindow();
+        if (!window || !QAccessible::isActive()) return;
+        QAccessible::State active;
+        active.active = true;
+        QAccessibleStateChangeEvent activated(window, active);
+        QAccessible::updateAccessibility(&activated);
+        if (QWidget* focus = QApplication::focusWidget()) {
+            QAccessibleEvent focused(focus, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focused);
+        }
     }
 
     QPlatformAccessibility* accessibility;
