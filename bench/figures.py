@@ -65,6 +65,13 @@ def row(label, unit, game, other):
     return rm
 
 
+def start_and_peak(place, game, other):
+    """The start-up and the peak-memory line of runs ``game`` against runs ``other``, each a list
+    of (milliseconds, megabytes); returns their two median ratios."""
+    return (row(f"start-up, {place}", "ms", [t for t, _ in game], [t for t, _ in other]),
+            row(f"peak memory, {place}", "MB", [m for _, m in game], [m for _, m in other]))
+
+
 PLACES = {"x": "X server (Xvfb)", "gnome-x": "GNOME on X (Xvfb)", "xfce-x": "Xfce on X (Xvfb)",
           "wayland": "Wayland (weston)",
           "mutter": "GNOME (mutter)", "kwin": "Plasma (kwin)", "offscreen": "offscreen"}
@@ -83,22 +90,15 @@ def startup(path, window_json, session_line):
         game, bare = runs.get((platform, "game")), runs.get((platform, "bare"))
         if not game or not bare:
             continue
-        ratios[platform, "time"] = row(f"start-up, {place}", "ms",
-                                       [t for t, _ in game], [t for t, _ in bare])
-        ratios[platform, "peak"] = row(f"peak memory, {place}", "MB",
-                                       [m for _, m in game], [m for _, m in bare])
+        ratios[platform, "time"], ratios[platform, "peak"] = start_and_peak(place, game, bare)
     nogl = runs.get(("x", "nogl"))
     if nogl:
         print("the same on X, the bare window started with QT_XCB_GL_INTEGRATION=none:")
-        game = runs[("x", "game")]
-        row("start-up, X, bare without GL", "ms", [t for t, _ in game], [t for t, _ in nogl])
-        row("peak memory, X, bare without GL", "MB", [m for _, m in game], [m for _, m in nogl])
+        start_and_peak("X, bare without GL", runs[("x", "game")], nogl)
     gtk = runs.get(("gnome-x", "gtk"))
     if gtk:
         print("the same under GNOME on X, the game with QT_QPA_PLATFORMTHEME=gtk3 (Qt's GTK theme):")
-        bare = runs[("gnome-x", "bare")]
-        row("start-up, GNOME on X, gtk3", "ms", [t for t, _ in gtk], [t for t, _ in bare])
-        row("peak memory, GNOME on X, gtk3", "MB", [m for _, m in gtk], [m for _, m in bare])
+        start_and_peak("GNOME on X, gtk3", gtk, runs[("gnome-x", "bare")])
     print("the command on PATH, a launcher that starts the program in its data folder:")
     print(f"{'':<32} {'command':<22} {'program':<22} command/program")
     for platform, place in PLACES.items():

@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
-#include <cstdlib>
-#include <optional>
-#include <string>
+
+#include "environment.h"
 
 // Elsewhere the function is compiled empty, and tests/CMakeLists.txt builds no test of it.
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0) || QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
@@ -17,7 +16,7 @@
 
 namespace {
 
-using Value = std::optional<std::string>;  // nullopt: not set
+using Value = EnvValue;
 
 struct Case {
     const char* name;
@@ -31,19 +30,6 @@ struct Case {
 constexpr const char* kVariables[] = {"XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "DISPLAY",
                                       "QT_QPA_PLATFORM"};
 
-void put(const char* variable, const Value& value) {
-    if (value) {
-        setenv(variable, value->c_str(), 1);
-    } else {
-        unsetenv(variable);
-    }
-}
-
-Value read(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value ? Value(value) : std::nullopt;
-}
-
 class PreferXwaylandOnGnome : public testing::TestWithParam<Case> {
 protected:
     void TearDown() override {
@@ -54,16 +40,16 @@ protected:
 
 TEST_P(PreferXwaylandOnGnome, ChoosesXOnlyWhereTheUserDidNot) {
     const Case& c = GetParam();
-    put("XDG_SESSION_TYPE", c.session_type);
-    put("XDG_CURRENT_DESKTOP", c.desktop);
-    put("DISPLAY", c.display);
-    put("QT_QPA_PLATFORM", c.platform);
+    put_env("XDG_SESSION_TYPE", c.session_type);
+    put_env("XDG_CURRENT_DESKTOP", c.desktop);
+    put_env("DISPLAY", c.display);
+    put_env("QT_QPA_PLATFORM", c.platform);
     prefer_xwayland_on_gnome();
-    EXPECT_EQ(read("QT_QPA_PLATFORM"), c.chosen);
+    EXPECT_EQ(read_env("QT_QPA_PLATFORM"), c.chosen);
     // The rest of the environment is read, never written.
-    EXPECT_EQ(read("XDG_SESSION_TYPE"), c.session_type);
-    EXPECT_EQ(read("XDG_CURRENT_DESKTOP"), c.desktop);
-    EXPECT_EQ(read("DISPLAY"), c.display);
+    EXPECT_EQ(read_env("XDG_SESSION_TYPE"), c.session_type);
+    EXPECT_EQ(read_env("XDG_CURRENT_DESKTOP"), c.desktop);
+    EXPECT_EQ(read_env("DISPLAY"), c.display);
 }
 
 const Value kUnset = std::nullopt;

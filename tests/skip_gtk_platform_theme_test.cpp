@@ -11,13 +11,12 @@
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QtGlobal>
-#include <cstdlib>
-#include <optional>
-#include <string>
+
+#include "environment.h"
 
 namespace {
 
-using Value = std::optional<std::string>;  // nullopt: not set
+using Value = EnvValue;
 
 struct Case {
     const char* name;
@@ -32,19 +31,6 @@ struct Case {
 constexpr const char* kVariables[] = {"XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORMTHEME",
                                       "KDE_FULL_SESSION",    "GNOME_DESKTOP_SESSION_ID",
                                       "DESKTOP_SESSION",     "QT_PLUGIN_PATH"};
-
-void put(const char* variable, const Value& value) {
-    if (value) {
-        setenv(variable, value->c_str(), 1);
-    } else {
-        unsetenv(variable);
-    }
-}
-
-Value read(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value ? Value(value) : std::nullopt;
-}
 
 class PluginFolder : public testing::Test {
 protected:
@@ -67,24 +53,24 @@ class SkipGtkPlatformTheme : public PluginFolder, public testing::WithParamInter
 
 TEST_P(SkipGtkPlatformTheme, LeavesGtkOutOnlyWhereQtWouldLoadIt) {
     const Case& c = GetParam();
-    put("XDG_CURRENT_DESKTOP", c.current_desktop);
-    put("QT_QPA_PLATFORMTHEME", c.theme);
-    put("KDE_FULL_SESSION", c.kde_full_session);
-    put("GNOME_DESKTOP_SESSION_ID", c.gnome_session_id);
-    put("DESKTOP_SESSION", c.desktop_session);
+    put_env("XDG_CURRENT_DESKTOP", c.current_desktop);
+    put_env("QT_QPA_PLATFORMTHEME", c.theme);
+    put_env("KDE_FULL_SESSION", c.kde_full_session);
+    put_env("GNOME_DESKTOP_SESSION_ID", c.gnome_session_id);
+    put_env("DESKTOP_SESSION", c.desktop_session);
     const std::string plugins = "/nonexistent:" + plugins_.path().toStdString();
-    put("QT_PLUGIN_PATH", plugins);
+    put_env("QT_PLUGIN_PATH", plugins);
     skip_gtk_platform_theme();
     EXPECT_EQ(QGuiApplication::desktopSettingsAware(), !c.gtk);
     // The environment is read, never written.
-    EXPECT_EQ(read("XDG_CURRENT_DESKTOP"), c.current_desktop);
-    EXPECT_EQ(read("QT_QPA_PLATFORMTHEME"), c.theme);
-    EXPECT_EQ(read("QT_PLUGIN_PATH"), plugins);
+    EXPECT_EQ(read_env("XDG_CURRENT_DESKTOP"), c.current_desktop);
+    EXPECT_EQ(read_env("QT_QPA_PLATFORMTHEME"), c.theme);
+    EXPECT_EQ(read_env("QT_PLUGIN_PATH"), plugins);
 }
 
 TEST_F(PluginFolder, DoesNothingWithoutTheGtkPlugin) {
-    put("XDG_CURRENT_DESKTOP", "GNOME");
-    put("QT_PLUGIN_PATH", plugins_.path().toStdString() + "/platformthemes");
+    put_env("XDG_CURRENT_DESKTOP", "GNOME");
+    put_env("QT_PLUGIN_PATH", plugins_.path().toStdString() + "/platformthemes");
     // Qt's own plugin folder may hold the theme; only a build against a Qt without it can tell.
     const bool installed = QFile::exists(
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)

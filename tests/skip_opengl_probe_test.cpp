@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "environment.h"
+
 namespace {
 
 struct Case {
     const char* name;
     const char* variable;
-    std::optional<std::string> before;  // nullopt: not set
-    std::optional<std::string> after;   // nullopt: left unset
+    EnvValue before;
+    std::optional<std::string> after;  // nullopt: left unset
 };
 
 class SkipOpenglProbe : public testing::TestWithParam<Case> {
@@ -29,11 +31,7 @@ protected:
 
 TEST_P(SkipOpenglProbe, LeavesTheUsersChoice) {
     const Case& c = GetParam();
-    if (c.before) {
-        setenv(c.variable, c.before->c_str(), 1);
-    } else {
-        unsetenv(c.variable);
-    }
+    put_env(c.variable, c.before);
     skip_opengl_probe();
     const char* value = std::getenv(c.variable);
     if (!c.after) {
