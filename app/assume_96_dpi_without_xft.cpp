@@ -15,7 +15,7 @@
 
 // The same prefix, tab included, and the same number parsing as Qt's X platform: a line it
 // would not take must not stop the fallback either.
-bool xft_dpi_is_set(const QByteArray& resources) {
+int xft_dpi(const QByteArray& resources) {
     static const QByteArray prefix = QByteArrayLiteral("Xft.dpi:\t");
     int dpi = -1;
     for (const QByteArray& line : resources.split('\n')) {
@@ -24,8 +24,10 @@ bool xft_dpi_is_set(const QByteArray& resources) {
         const int value = line.mid(prefix.size()).trimmed().toInt(&ok);
         if (ok) dpi = value;
     }
-    return dpi > 0;
+    return dpi > 0 ? dpi : 0;
 }
+
+bool xft_dpi_is_set(const QByteArray& resources) { return xft_dpi(resources) > 0; }
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 namespace {
@@ -58,14 +60,19 @@ QByteArray read_resource_manager() {
 }  // namespace
 #endif
 
-void assume_96_dpi_without_xft() {
+int assume_96_dpi_without_xft() {
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     // Only Qt's X platform reads the variable. On a Wayland session Qt 5 takes the Wayland
     // platform, and connecting to DISPLAY there would start an on-demand Xwayland for nothing.
-    if (qEnvironmentVariableIsSet("QT_FONT_DPI") || qEnvironmentVariableIsEmpty("DISPLAY")) return;
+    if (qEnvironmentVariableIsSet("QT_FONT_DPI") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return 0;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() ? qgetenv("XDG_SESSION_TYPE") == "wayland" : !platform.startsWith("xcb"))
-        return;
-    if (!xft_dpi_is_set(read_resource_manager())) qputenv("QT_FONT_DPI", "96");
+        return 0;
+    const int dpi = xft_dpi(read_resource_manager());
+    if (!dpi) qputenv("QT_FONT_DPI", "96");
+    return dpi;
+#else
+    return 0;
 #endif
 }

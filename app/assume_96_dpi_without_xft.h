@@ -5,11 +5,13 @@
 
 #include <QByteArray>
 
-// Whether an X resource database (the RESOURCE_MANAGER property of the root window) sets a
-// positive Xft.dpi, read as Qt's X platform reads it.
+// The positive Xft.dpi an X resource database (the RESOURCE_MANAGER property of the root window)
+// sets, read as Qt's X platform reads it; 0 where it sets none.
+int xft_dpi(const QByteArray& resources);
 bool xft_dpi_is_set(const QByteArray& resources);
 
 // Makes Qt 5 on X take 96 dpi, a scale of exactly 100 %, where the desktop sets no Xft.dpi, as
 // Qt 6 does; otherwise Qt 5 derives the density from the screen's size in millimetres. Leaves
-// QT_FONT_DPI alone if the user set it. Call before the QApplication is built.
-void assume_96_dpi_without_xft();
+// QT_FONT_DPI alone if the user set it. Returns the Xft.dpi it read, 0 where it read none. Call
+// before the QApplication is built.
+int assume_96_dpi_without_xft();
