@@ -3,6 +3,7 @@
 
 #include "application.h"
 
+#include "desktop_font.h"
 #include "desktop_identity.h"
 #include "register_on_accessibility_bus.h"
 
@@ -11,4 +12,5 @@ Application::Application(int& argc, char** argv) : ExitWithoutDisplay(), QApplic
     ExitWithoutDisplay::end();
     set_desktop_identity();
     register_on_accessibility_bus();
+    use_desktop_font();
 }
