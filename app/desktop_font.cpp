@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+#include <QWidget>
 #include <QtEndian>
 #include <cstdlib>
 #include <memory>
@@ -145,8 +146,14 @@ void set_application_font(const DesktopFont& desktop) {
     QFont font = QApplication::font();
     font.setFamily(desktop.family);
     font.setPointSizeF(desktop.points);
-    // Every widget without a font of its own takes it, and is laid out anew if already shown.
+    // Every widget without a font of its own takes it.
     QApplication::setFont(font);
+    // A widget under a style sheet holds the font its rules gave it when it was polished: set
+    // anew, a window's sheet polishes it and everything in it again, parents first.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const QString sheet = window->styleSheet();
+        if (!sheet.isEmpty()) window->setStyleSheet(sheet);
+    }
 }
 
 // The _XSETTINGS_SETTINGS property of the screen's XSETTINGS manager; empty where none runs.

@@ -16,7 +16,7 @@ import pytest
 import accessibility
 import cards
 import conftest
-import desktop as desktop_module
+import pictures
 import processes
 import weston as weston_module
 
@@ -35,9 +35,6 @@ ROWS = [
     ("weston_scale_1", ("weston", 1), 1),
     ("weston_scale_2", ("weston", 2), 2),
 ]
-
-# What text is: the black of the window's style, antialiased, darker than any frame it draws.
-DARK = 80
 
 # The width of a check box's indicator and the gap after it, at 100 %.
 INDICATOR = 20
@@ -88,45 +85,6 @@ def place(desktop, shared_x_server):
         desktop.stop_x_server(server)
 
 
-def card_backs(picture):
-    """The rectangles (x, y, width, height), in the picture's own coordinates, of each run of
-    columns that hold card-back pixels, left to right; and how many such pixels there are."""
-    width = picture.width
-    backs = [i for i, p in enumerate(picture.image.getdata()) if cards.colour_card(p) == "cover"]
-    runs = []
-    for column in sorted({i % width for i in backs}):
-        if runs and column == runs[-1][-1] + 1:
-            runs[-1].append(column)
-        else:
-            runs.append([column])
-    found = []
-    for run in runs:
-        rows = sorted({i // width for i in backs if run[0] <= i % width <= run[-1]})
-        found.append((run[0], rows[0], len(run), rows[-1] - rows[0] + 1))
-    return found, len(backs)
-
-
-def text_box(picture, rect):
-    """The bounding box (left, top, right, bottom), inclusive and within ``rect``, of the text
-    pixels in ``rect`` (x, y, width, height, in the picture's own coordinates); None where there
-    are none."""
-    x, y, w, h = rect
-    crop = picture.image.crop((x, y, x + w, y + h))
-    dark = [(i % w, i // w) for i, p in enumerate(crop.getdata()) if max(p) < DARK]
-    if not dark:
-        return None
-    return (min(p[0] for p in dark), min(p[1] for p in dark), max(p[0] for p in dark),
-            max(p[1] for p in dark))
-
-
-def window_picture(run, compositor):
-    """A picture of the game's window on X, of weston's whole output on Wayland."""
-    if compositor:
-        return compositor.screenshot()
-    geometry = run.geometry()
-    return desktop_module.Picture(geometry, run.x.screenshot(geometry))
-
-
 @pytest.mark.parametrize("where, scale", [row[1:] for row in ROWS], ids=[row[0] for row in ROWS])
 def test_the_window_is_whole(start_game, large_cards, place, where, scale):
     session, compositor = place(*where)
@@ -145,8 +103,8 @@ def test_the_window_is_whole(start_game, large_cards, place, where, scale):
     seen = []
 
     def painted():
-        picture = window_picture(run, compositor)
-        backs, count = card_backs(picture)
+        picture = pictures.window_picture(run, compositor)
+        backs, count = pictures.card_backs(picture)
         seen[:] = [f"card backs {backs}, {count} pixels"]
         if len(backs) == 5 and all(b[2:] == want for b in backs) and \
                 count == 5 * want[0] * want[1]:
@@ -157,24 +115,10 @@ def test_the_window_is_whole(start_game, large_cards, place, where, scale):
                    "; standard error: " + run.stderr())
     picture, backs = found
 
-    # Where Qt places its widgets, in the picture's pixels. On X Qt says where its window is;
-    # a Wayland client knows only places within its window, which the first card's fixes.
-    window = None
-    if compositor:
-        card = accessibility.extents(run.positions()[0])
-
-        def to_picture(widget):
-            x, y, w, h = accessibility.extents(widget)
-            return (backs[0][0] + round((x - card[0]) * scale),
-                    backs[0][1] + round((y - card[1]) * scale), round(w * scale),
-                    round(h * scale))
-    else:
-        mapping = run.window_mapping()
-        window = mapping[1]
-
-        def to_picture(widget):
-            x, y, w, h = run.extents(widget, mapping)
-            return (x - window[0], y - window[1], w, h)
+    # Every widget inside the window, where Qt says where that is.
+    to_picture = pictures.placer(run, compositor, backs[0], scale)
+    window = None if compositor else run.geometry()
+    if window:
         for widget in [*run.positions(), *boxes, *buttons]:
             x, y, w, h = to_picture(widget)
             assert x >= 0 and y >= 0 and x + w <= window[2] and y + h <= window[3], \
@@ -185,7 +129,7 @@ def test_the_window_is_whole(start_game, large_cards, place, where, scale):
     for widget in [*boxes, *buttons]:
         x, y, w, h = to_picture(widget)
         skip = round(INDICATOR * scale) if widget in boxes else 0
-        box = text_box(picture, (x + skip, y, w - skip, h))
+        box = pictures.text_box(picture, (x + skip, y, w - skip, h))
         assert box, f"no text in {widget.name!r} at {(x, y, w, h)}; the window at {window}"
         assert box[2] < w - skip - 1 and box[3] < h - 1, \
             f"the text of {widget.name!r} is cut: {box} in {(x, y, w, h)}"
