@@ -11,15 +11,18 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLatin1String>
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QtEndian>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -30,6 +33,11 @@
 #endif
 
 namespace {
+
+// How long the window may wait for the portal's answer before it is shown: a running portal
+// answers in a few milliseconds; one that must first be started, or a stuck bus, is not waited
+// for.
+constexpr std::chrono::milliseconds kFastAnswer{50};
 
 // Reads the XSETTINGS wire format: CARD8 byte order, 3 unused, CARD32 serial, CARD32 count,
 // then each setting: CARD8 type, 1 unused, CARD16 name length, the name padded to 4 bytes,
@@ -280,10 +288,26 @@ private:
     }
 
     void answered() {
+        done = true;
         if (const std::optional<DesktopFont> font = parse_font_description(description, scaling))
             set_application_font(*font);
+        if (waiting) waiting->quit();
     }
 
+public:
+    // Runs the event loop until the answer is in or `most` has passed, whichever comes first.
+    void wait(std::chrono::milliseconds most) {
+        if (done) return;
+        QEventLoop loop;
+        QTimer::singleShot(most, &loop, &QEventLoop::quit);
+        waiting = &loop;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        waiting = nullptr;
+    }
+
+private:
+    bool done = false;
+    QEventLoop* waiting = nullptr;
     std::unique_ptr<BusProbe> probe;
     int pending = 0;
     QString description;
@@ -346,5 +370,7 @@ void use_desktop_font() {
     if (platform == QLatin1String("xcb"))
         use_xsettings_font();
     else if (platform.startsWith(QLatin1String("wayland")))
-        new PortalFont(qApp);
+        // The window is shown in the desktop's font where the answer comes at once, as from a
+        // portal already running; a later one lays the window out anew.
+        (new PortalFont(qApp))->wait(kFastAnswer);
 }

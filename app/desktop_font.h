@@ -30,8 +30,10 @@ std::optional<DesktopFont> parse_font_description(const QString& description, do
 // Where Qt's GTK theme was left out (skip_gtk_platform_theme), sets the application's font, and
 // so that of every widget that sets no font of its own, to the family and size the desktop sets:
 // on X, the XSETTINGS manager's Gtk/FontName, read through Qt's own X connection; on Wayland,
-// GNOME's font-name and text-scaling-factor from the desktop settings portal, asked without
-// waiting once the session bus has answered (app/bus_probe.h), and set when the answer comes.
+// GNOME's font-name and text-scaling-factor from the desktop settings portal, asked once the
+// session bus has answered (app/bus_probe.h) and set when the answer comes: before the window is
+// shown where it comes within 50 ms, else on the window already shown. A stuck bus or portal
+// holds the start for those 50 ms at most.
 // Elsewhere, where a platform theme gives the desktop's font, does nothing. A style sheet of the
 // user's (-stylesheet) still sets the widgets' font over it; QT_QPA_PLATFORMTHEME=gtk3 brings
 // the desktop's font through GTK instead. Call once the QApplication exists.

@@ -4,13 +4,14 @@
 one game per row of ``ROWS``: on X, the font of an XSETTINGS manager's Gtk/FontName, as
 xfsettingsd and gsd-xsettings give it (``xsettings.Manager``); as a Wayland client of weston,
 GNOME's font-name and text-scaling-factor from the desktop settings portal
-(``settings_portal.py``); Qt's own Sans Serif 9 where no manager runs. No GTK library is
-mapped in any.
+(``settings_portal.py``), whether its answer comes before the window shows or after; Qt's own
+Sans Serif 9 where no manager runs. No GTK library is mapped in any.
 
 The font is read off the screen: the box of the text's dark pixels in each widget, against the
 same text drawn by FreeType (PIL) in the row's font file and size, at 96 dpi."""
 
 import contextlib
+import json
 import os
 import subprocess
 import sys
@@ -32,6 +33,9 @@ ROWS = [
     ("gnome_on_wayland", "wayland", "GNOME", {"font-name": "Cantarell 11"}, ("Cantarell", 11)),
     ("gnome_large_text_on_wayland", "wayland", "GNOME",
      {"font-name": "Cantarell 11", "text-scaling-factor": 1.25}, ("Cantarell", 13.75)),
+    # An answer that comes after the window is shown, as from a portal still starting.
+    ("gnome_on_wayland_late_answer", "wayland", "GNOME",
+     {"font-name": "Noto Sans 11", "delay": 500}, ("Noto Sans", 11)),
 ]
 
 # What each of the widgets says.
@@ -63,11 +67,14 @@ def drawn_size(family, points, text):
 
 @contextlib.contextmanager
 def settings_portal(desktop, values):
-    """GNOME's settings ``values`` served on the desktop's session bus as the portal does."""
+    """GNOME's settings ``values`` served on the desktop's session bus as the portal does, each
+    answer ``values["delay"]`` milliseconds (0 unless given) after its call."""
+    values = dict(values)
+    delay = values.pop("delay", 0)
     read, write = os.pipe()
     args = [sys.executable, os.path.join(os.path.dirname(__file__), "settings_portal.py"),
-            str(write), "org.gnome.desktop.interface",
-            *(f"{key}={value!r}".replace("'", '"') for key, value in values.items())]
+            str(write), str(delay), "org.gnome.desktop.interface",
+            *(f"{key}={json.dumps(value)}" for key, value in values.items())]
     process = desktop.helper(args, "settings-portal", pass_fds=(write, ))
     os.close(write)
     with os.fdopen(read) as ready:
