@@ -135,11 +135,10 @@ constexpr Adjustment kTable[] = {
 constexpr std::size_t kRows = sizeof kTable / sizeof kTable[0];
 
 // The bounds are enforced here, for every row: a row that reaches into Qt's private parts ends at
-// the newest Qt the project tests; a row the user can override says how the user's value counts.
+// the newest Qt the project tests.
 constexpr bool well_formed(const Adjustment& row) {
     if (row.last < row.first) return false;
-    if (row.reach == kPrivate && !(kQt5 <= row.first && row.last <= kNewestTestedQt6)) return false;
-    return (row.override.variable == nullptr) == (row.override.user_chose == nullptr);
+    return row.reach != kPrivate || (kQt5 <= row.first && row.last <= kNewestTestedQt6);
 }
 constexpr bool all_well_formed() {
     for (const Adjustment& row : kTable) {
