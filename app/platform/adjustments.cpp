@@ -9,7 +9,9 @@
 // The user chose: a variable set to anything but the empty string. Qt reads every variable here
 // with qgetenv().isEmpty() or qEnvironmentVariableIntValue(), so that for Qt itself empty and
 // unset are alike. One exception, as Qt reads it too: QT_QPA_PLATFORMTHEME naming a theme that no
-// installed plugin provides is no choice, since Qt then goes on to the desktop's themes.
+// installed plugin provides is no choice, since Qt then goes on to the desktop's themes. The
+// arguments -platform and -platformtheme win over these variables in Qt itself, so that a row
+// that sets one leaves the user's argument in force.
 //
 // Bounds: each row applies from `first` to `last` of the Qt the program runs with, which for Qt 6
 // may be newer than the one it was built with. A row that reaches into Qt's private parts also
