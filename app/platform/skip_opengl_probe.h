@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
+
 // The rows of the platform table that keep Qt from loading OpenGL for a window that paints only
 // with QPainter into a raster backing store. Each is called before the QApplication is built, and
 // only where its row applies (adjustments.cpp): none of them asks whether the user chose.
@@ -10,6 +13,11 @@
 // Top-level widgets get pure raster surfaces; the notices Qt and KDE's platform theme print where
 // no OpenGL is offered are dropped.
 void force_raster_widgets();
+
+// Whether a message of Qt's is one that force_raster_widgets drops: a notice that no OpenGL is
+// offered, or, where the program gave Qt no buffer integration, Qt's word that there is none.
+bool is_no_opengl_notice(QtMsgType type, const char* category, const QString& message,
+                         bool program_gave_no_integration);
 
 // QT_XCB_GL_INTEGRATION=none: Qt's X platform does not probe GLX and EGL at the first window.
 void skip_x_opengl_probe();

@@ -66,7 +66,7 @@ TEST_P(UserChose, OnlyAValueIsAChoice) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, UserChose, testing::ValuesIn(rows_the_user_overrides()), row_name);
 
-TEST(UserChose, ANamedThemeWithoutItsPluginIsNoChoice) {
+TEST(NamedTheme, WithoutItsPluginIsNoChoice) {
     const Adjustment* row = find_adjustment("gtk_theme_left_out");
     ASSERT_NE(row, nullptr);
     put_env("QT_PLUGIN_PATH", std::string(FAKE_THEME_DIR));
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Effects, testing::ValuesIn(effects()),
                              return info.param.name;
                          });
 
-TEST(Effects, RasterWidgets) {
+TEST(RasterWidgets, AreForced) {
     force_raster_widgets();
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
 }

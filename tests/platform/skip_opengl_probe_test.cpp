@@ -16,12 +16,6 @@ namespace {
 
 constexpr const char* kBuffers = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
 
-// What reaches the handler that was in place before the program's: installed before any test
-// runs, so that force_raster_widgets passes on to it. Each test runs in a process of its own.
-QStringList heard;
-[[maybe_unused]] const QtMessageHandler kBefore = qInstallMessageHandler(
-    [](QtMsgType, const QMessageLogContext&, const QString& message) { heard << message; });
-
 enum class Heard { yes, no, unless_program_chose_none };
 
 struct Message {
@@ -32,27 +26,35 @@ struct Message {
     Heard heard;
 };
 
-class DropNoOpenglNotices : public testing::TestWithParam<Message> {
-protected:
-    void TearDown() override { unsetenv(kBuffers); }
-};
+class NoOpenglNotices : public testing::TestWithParam<Message> {};
 
-TEST_P(DropNoOpenglNotices, KeepsAllButTheExpected) {
+TEST_P(NoOpenglNotices, AreAllButTheExpected) {
     const Message& m = GetParam();
     // The row that gives Qt the integration named "none" applies only where the user named none.
-    const bool chose_none = !m.users_none;
+    const bool program_chose_none = !m.users_none;
+    const bool heard = !is_no_opengl_notice(QtWarningMsg, m.category, QString::fromUtf8(m.text),
+                                            program_chose_none);
+    EXPECT_EQ(heard, m.heard == Heard::yes ||
+                         (m.heard == Heard::unless_program_chose_none && !program_chose_none));
+}
+
+// What reaches the handler that was in place before the program's: installed before any test
+// runs, so that force_raster_widgets passes on to it.
+QStringList heard;
+[[maybe_unused]] const QtMessageHandler kBefore = qInstallMessageHandler(
+    [](QtMsgType, const QMessageLogContext&, const QString& message) { heard << message; });
+
+TEST(NoOpenglNoticeFilter, PassesTheRestOn) {
     force_raster_widgets();
-    if (chose_none) {
-        give_wayland_no_buffer_integration();
-    } else {
-        setenv(kBuffers, "none", 1);
-    }
+    give_wayland_no_buffer_integration();
     heard.clear();
-    QMessageLogger(__FILE__, __LINE__, nullptr, m.category).warning("%s", m.text);
-    const bool expected =
-        m.heard == Heard::yes || (m.heard == Heard::unless_program_chose_none && !chose_none);
-    EXPECT_EQ(heard.contains(QString::fromUtf8(m.text)), expected)
-        << heard.join('\n').toStdString();
+    QMessageLogger(__FILE__, __LINE__, nullptr, "qt.qpa.wayland")
+        .warning("Failed to load client buffer integration: \"none\"");
+    QMessageLogger(__FILE__, __LINE__, nullptr, "qt.qpa.wayland").warning("another warning");
+    qInfo("Failed to load client buffer integration: \"none\"");
+    EXPECT_EQ(heard, QStringList({"another warning",
+                                  "Failed to load client buffer integration: \"none\""}));
+    unsetenv(kBuffers);
 }
 
 constexpr const char* kWaylandCategory = "qt.qpa.wayland";
@@ -61,7 +63,7 @@ constexpr const char* kAvailable = "Available client buffer integrations: QList(
 
 // Qt's Wayland platform names the integration it could not load, then those it has.
 INSTANTIATE_TEST_SUITE_P(
-    Messages, DropNoOpenglNotices,
+    Messages, NoOpenglNotices,
     testing::Values(
         Message{"failed_none", false, kWaylandCategory, kFailedNone,
                 Heard::unless_program_chose_none},
