@@ -3,12 +3,11 @@
 
 #include "register_on_accessibility_bus.h"
 
+#include "bus_probe.h"
+
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 #include <qpa/qplatformnativeinterface.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <private/qguiapplication_p.h>
 #include <private/qobject_p.h>
@@ -28,13 +27,10 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
-#include <cstddef>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -43,66 +39,6 @@ namespace {
 
 // The name Qt gives its connection to the accessibility bus.
 QString bus_name() { return QStringLiteral("a11y"); }
-
-// Calls `answered` once the D-Bus bus at `address` answers the first line of a client's
-// authentication, without waiting: a bus that is stopped takes the connection and says nothing,
-// and a connection to it, which Qt makes with a blocking call, would wait as long. An address
-// that cannot be tried so counts as answered at once.
-class BusProbe {
-public:
-    BusProbe(const QString& address, std::function<void()> answered)
-        : answered(std::move(answered)) {
-        sockaddr_un place{};
-        place.sun_family = AF_UNIX;
-        socklen_t length = 0;
-        // The first of the address's alternatives, as "unix:path=/run/...,guid=...".
-        const QString first = address.section(QLatin1Char(';'), 0, 0);
-        if (first.startsWith(QLatin1String("unix:"))) {
-            for (const QString& pair : first.mid(5).split(QLatin1Char(','))) {
-                // D-Bus writes a byte outside its safe set as %XX.
-                const QByteArray value =
-                    QByteArray::fromPercentEncoding(pair.section(QLatin1Char('='), 1).toLatin1());
-                const QString key = pair.section(QLatin1Char('='), 0, 0);
-                if (value.size() >= int(sizeof place.sun_path) - 1) break;
-                if (key == QLatin1String("path")) {
-                    std::memcpy(place.sun_path, value.constData(), size_t(value.size()));
-                    length = socklen_t(offsetof(sockaddr_un, sun_path) + value.size() + 1);
-                } else if (key == QLatin1String("abstract")) {
-                    std::memcpy(place.sun_path + 1, value.constData(), size_t(value.size()));
-                    length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + value.size());
-                }
-            }
-        }
-        if (length) fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        // A unix socket connects at once, or fails at once, whether its server runs or not.
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&place), length) == 0) {
-            const QByteArray uid = QByteArray::number(qulonglong(::getuid())).toHex();
-            const QByteArray hello = QByteArray(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n";
-            if (::send(fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL) == hello.size()) {
-                notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-                QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
-                    notifier->setEnabled(false);
-                    this->answered();
-                });
-                return;
-            }
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [call = this->answered] { call(); },
-            Qt::QueuedConnection);
-    }
-    BusProbe(const BusProbe&) = delete;
-    BusProbe& operator=(const BusProbe&) = delete;
-    ~BusProbe() {
-        notifier.reset();
-        if (fd >= 0) ::close(fd);
-    }
-
-private:
-    std::function<void()> answered;
-    int fd = -1;
-    std::unique_ptr<QSocketNotifier> notifier;
-};
 
 // Once told that accessibility is on, Qt's bridge asks the registry for its event listeners and
 // embeds the application there, in two calls that block the user interface thread: a registry

@@ -1,0 +1,32 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+// Calls `answered` once the D-Bus bus at `address` answers the first line of a client's
+// authentication, without waiting: a bus that is stopped takes the connection and says nothing,
+// and a connection to it, which Qt makes with a blocking call, would wait as long. An address
+// that cannot be tried so counts as answered at once (from the event loop, never from within
+// the constructor). Needs a QCoreApplication; `answered` runs at most once.
+class BusProbe {
+public:
+    BusProbe(const QString& address, std::function<void()> answered);
+    BusProbe(const BusProbe&) = delete;
+    BusProbe& operator=(const BusProbe&) = delete;
+    ~BusProbe();
+
+private:
+    std::function<void()> answered;
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
+// The session bus's address as libdbus finds it: DBUS_SESSION_BUS_ADDRESS, else the socket
+// "bus" in XDG_RUNTIME_DIR; empty where there is neither.
+QString session_bus_address();
