@@ -34,6 +34,7 @@ import accessibility
 import cards
 import processes
 import wayland_trace
+from game import TITLE
 
 TEST_BED_NOTE = re.compile(
     r"^(qt\.qpa\.(theme\.gnome|services): |qt\.accessibility\.atspi: |QStandardPaths: )")
@@ -208,7 +209,7 @@ def in_tree(run, timeout):
     applications there."""
     def listed():
         run.expect_running("before its window showed")
-        return accessibility.application(run.pid, "Vantresk")
+        return accessibility.application(run.pid, TITLE)
     found = processes.wait_for(listed, timeout)
     assert found, "the window is not on the accessibility bus; standard error: " + run.stderr()
     run.app, run.frame = found
