@@ -69,7 +69,8 @@ def theme_plugin(what, name, packages):
 
 GTK_THEME = theme_plugin("Qt's GTK platform theme", "libqgtk3", "qt{qt}-gtk-platformtheme")
 PLASMA_THEME = theme_plugin("Plasma's platform theme", "KDEPlasmaPlatformTheme", {
-    5: "plasma-integration", 6: "plasma-integration of Plasma 6, from Debian 13 on"})
+    5: "plasma-integration of Plasma 5, to Debian 12",
+    6: "plasma-integration of Plasma 6, from Debian 13 on"})
 LXQT_THEME = theme_plugin("LXQt's platform theme", "libqtlxqt", {
     5: "lxqt-qtplugin in Debian 12, lxqt-qt5plugin from Debian 13 on",
     6: "lxqt-qtplugin from Debian 13 on"})
