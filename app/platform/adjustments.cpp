@@ -50,7 +50,7 @@ constexpr Adjustment kTable[] = {
      "platform brings EGL up (Mesa, LLVM) for a window that paints only with QPainter.",
      "Qt 5.15, 6.4, 6.8; Wayland (weston, mutter, kwin, sway)",
      kQt5, kAnyLaterQt, kDocumented, no_override,
-     "no GL mapped: desktops_e2e, gnome_plasma_e2e",
+     "no GL mapped: desktops_e2e",
      before_application(force_raster_widgets)},
 
     {"x_opengl_probe",
@@ -65,7 +65,7 @@ constexpr Adjustment kTable[] = {
      "it can, and its default, wayland-egl, says so only once EGL is up.",
      "Qt 5.15; Wayland (weston, mutter)",
      kQt5, kQt5, kPrivate, user_sets("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"),
-     "title bar, no GL mapped: desktops_e2e, gnome_plasma_e2e",
+     "title bar, no GL mapped: desktops_e2e",
      before_application(use_shared_memory_buffers)},
 #endif
     {"no_buffer_integration",
@@ -73,7 +73,7 @@ constexpr Adjustment kTable[] = {
      "without any integration.",
      "Qt 6.8, 6.11; Wayland (weston, mutter, kwin)",
      QtVersion{6, 8}, kAnyLaterQt, kDocumented, user_sets("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"),
-     "title bar, no GL mapped: desktops_e2e, gnome_plasma_e2e",
+     "title bar, no GL mapped: desktops_e2e",
      before_application(give_wayland_no_buffer_integration)},
 
     {"no_wayland_title_bar",
@@ -88,7 +88,7 @@ constexpr Adjustment kTable[] = {
      "which draws none for Wayland programs.",
      "Qt 6.4; GNOME on Wayland (mutter)",
      kQt6, QtVersion{6, 7}, kDocumented, user_sets("QT_QPA_PLATFORM"),
-     "GNOME's title bar: gnome_plasma_e2e",
+     "GNOME's title bar: desktops_e2e",
      before_application(prefer_xwayland_on_gnome)},
 
     {"gtk_theme_left_out",
@@ -97,7 +97,7 @@ constexpr Adjustment kTable[] = {
      "accessibility tree, some 13 MB and twice the start-up time.",
      "Qt 5.15, 6.4, 6.8; GNOME, Xfce, MATE, Cinnamon, LXDE, on X and Wayland",
      kQt5, kAnyLaterQt, kDocumented, kNamedTheme,
-     "GTK plugin not mapped: desktops_e2e, gnome_plasma_e2e; Qt's rules: platform_test",
+     "GTK plugin not mapped: desktops_e2e; Qt's rules: platform_test",
      before_application(skip_gtk_platform_theme)},
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     {"x_density_96_dpi",
