@@ -36,5 +36,6 @@ std::optional<DesktopFont> parse_font_description(const QString& description, do
 // holds the start for those 50 ms at most.
 // Elsewhere, where a platform theme gives the desktop's font, does nothing. A style sheet of the
 // user's (-stylesheet) still sets the widgets' font over it; QT_QPA_PLATFORMTHEME=gtk3 brings
-// the desktop's font through GTK instead. Call once the QApplication exists.
+// the desktop's font through GTK instead. Call once the QApplication exists, where its row of the
+// platform table applies.
 void use_desktop_font();

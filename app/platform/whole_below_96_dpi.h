@@ -19,7 +19,8 @@ int qt5_density(const QByteArray& font_dpi, int xft_dpi);
 Qt::HighDpiScaleFactorRoundingPolicy qt5_rounding_policy(int dpi);
 
 // Sets Qt 5's rounding of the scale factor for the screen's density (`xft_dpi` as
-// assume_96_dpi_without_xft read it), after high-DPI scaling is switched on: whole at every
-// density. Does nothing under Qt 6. A QT_SCALE_FACTOR_ROUNDING_POLICY of the user's wins, as Qt
-// reads it before the application's. Call before the QApplication is built.
+// assume_96_dpi_without_xft read it), after scale_to_screen_density: whole at every density.
+// Does nothing under Qt 6. A QT_SCALE_FACTOR_ROUNDING_POLICY of the user's wins, as Qt reads it
+// before the application's. Call before the QApplication is built, where its row of the platform
+// table applies.
 void whole_below_96_dpi(int xft_dpi);
