@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QWindow>
+#include <chrono>
 #include <memory>
 
 #include "main_window.h"
@@ -29,6 +30,8 @@ public:
         ::close(null);
     }
     ~StdoutToNull() {
+        // The trace's writer thread may still be writing lines, which must not reach the report.
+        wait_for_stdout(std::chrono::seconds(5));
         ::dup2(saved_, STDOUT_FILENO);
         ::close(saved_);
     }
