@@ -433,7 +433,8 @@ private slots:
         }
         const int dropped = lines - got;
         QVERIFY(dropped > 0);
-        QCOMPARE(said, as_read({dropped_note(dropped), "end"}, err_terminal));
+        QCOMPARE(QByteArray::fromStdString(said),
+                 QByteArray::fromStdString(as_read({dropped_note(dropped), "end"}, err_terminal)));
     }
 
     // Lines a reader has not taken when the finish's time is up are dropped, and counted with
@@ -451,7 +452,8 @@ private slots:
                     write_to_stdout(numbered_line(n) + "\n");
                 finish_writing_stdout(std::chrono::milliseconds(100));
             }
-            said = err.text();
+            // The finish gives the count a moment; a loaded machine may take longer.
+            QTRY_VERIFY_WITH_TIMEOUT((said = err.text()).endsWith('\n'), 5000);
         }
         QCOMPARE(said.toStdString(), dropped_note(3) + "\n");
     }

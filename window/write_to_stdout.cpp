@@ -219,6 +219,6 @@ void forget_waiting_stdout() {
     s.in_flight = 0;
     ++s.generation;
     s.torn = false;
+    // A count handed over already is standard error's, which has not moved: it is still said.
     s.dropped = 0;
-    s.unsaid = 0;
 }

@@ -29,5 +29,6 @@ bool wait_for_stdout(std::chrono::milliseconds limit);
 // How many bytes wait for standard output to take them.
 std::size_t waiting_for_stdout();
 
-// Forgets what waits, and the count, unsaid, as once descriptor 1 has been pointed at another file.
+// Forgets what waits, and the count not yet handed to standard error's writer, as once descriptor
+// 1 has been pointed at another file.
 void forget_waiting_stdout();
