@@ -45,7 +45,8 @@ struct Shared {
     std::deque<std::string> queued;
     std::size_t queued_bytes = 0;
     std::size_t in_flight = 0;
-    // Changes where what is being written stops counting: forgotten or given up at the finish.
+    // Goes up whenever what is being written stops counting: forgotten, or given up at the
+    // finish.
     unsigned long generation = 0;
     // Set while standard output ends in part of a line, after a write cut short for good.
     bool torn = false;
@@ -69,8 +70,8 @@ std::size_t waiting(const Shared& s) { return s.queued_bytes + s.in_flight; }
 // Starts `body` on a detached thread once; whether it runs. The thread blocks the signals the
 // process handles, so that they reach the user interface thread and never cut its writes short.
 // SIGTTOU stays open: a terminal set to stty tostop stops a background game at its first line, as
-// the user asked, only for a thread that neither blocks nor ignores it. So do the signals a fault
-// raises.
+// the user asked, only for a thread that neither blocks nor ignores it. The signals a fault
+// raises stay open too.
 bool start_once(bool& started, void (*body)()) {
     if (started) return true;
     sigset_t blocked, before;
