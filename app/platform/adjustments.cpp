@@ -25,12 +25,14 @@
 
 #include "adjustment.h"
 #include "assume_96_dpi_without_xft.h"
+#include "desktop_font.h"
 #include "exit_before_wayland_teardown.h"
 #include "prefer_xwayland_on_gnome.h"
 #include "register_on_accessibility_bus.h"
 #include "scale_to_screen_density.h"
 #include "skip_gtk_platform_theme.h"
 #include "skip_opengl_probe.h"
+#include "whole_below_96_dpi.h"
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include "shared_memory_buffers.h"
 #endif
@@ -42,6 +44,14 @@ constexpr QtVersion kQt6{6, 0};
 constexpr Reach kDocumented = Reach::documented;
 constexpr Reach kPrivate = Reach::private_parts;
 constexpr Override kNamedTheme{"QT_QPA_PLATFORMTHEME", names_an_installed_theme};
+// Qt 5 gives its X connection only through its platform interface, a private header of Qt's.
+constexpr Reach kDesktopFontReach = QT_VERSION < QT_VERSION_CHECK(6, 0, 0) ? kPrivate : kDocumented;
+constexpr QtVersion kDesktopFontLast =
+    QT_VERSION < QT_VERSION_CHECK(6, 0, 0) ? kNewestTestedQt6 : kAnyLaterQt;
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+void round_below_96_dpi() { whole_below_96_dpi(xft_dpi_read()); }
+#endif
 
 // clang-format off
 constexpr Adjustment kTable[] = {
@@ -115,6 +125,16 @@ constexpr Adjustment kTable[] = {
      kQt5, kQt5, kDocumented, user_sets("QT_ENABLE_HIGHDPI_SCALING"),
      "window size: density_e2e, keyboard_e2e (scale 2)",
      before_application(scale_to_screen_density)},
+
+    {"qt5_whole_below_96_dpi",
+     "Below 96 dpi (Xft.dpi 72 to 95, or a QT_FONT_DPI as low) Qt 5 lays the window out at the "
+     "exact factor, under 1, while its painter never draws at a device pixel ratio below 1: the "
+     "fifth card, every label and both buttons' text are cut off.",
+     "Qt 5.15; X (Xvfb, openbox; MATE's 95 dpi)",
+     kQt5, kQt5, kDocumented, user_sets("QT_SCALE_FACTOR_ROUNDING_POLICY"),
+     "the whole window, five whole and alike cards, every label's text: density_e2e; the "
+     "density and its rounding: whole_below_96_dpi_test",
+     before_application(round_below_96_dpi)},
 #endif
     {"accessibility_gate",
      "The screen-reader bridge blocks the user interface thread on a registry or bus that takes "
@@ -123,6 +143,16 @@ constexpr Adjustment kTable[] = {
      kQt5, kNewestTestedQt6, kPrivate, no_override,
      "joins the tree: screen_reader_e2e, stuck_accessibility_e2e",
      application_built(register_on_accessibility_bus)},
+
+    {"desktop_font",
+     "Where the GTK theme is left out (gtk_theme_left_out), Qt's generic theme sets Sans Serif "
+     "9 pt in every widget, where GNOME sets Cantarell 11 and Xfce, MATE and Cinnamon their own "
+     "10-11 pt font.",
+     "Qt 5.15, 6.4, 6.8; Xfce and GNOME on X (XSETTINGS), GNOME on Wayland (settings portal)",
+     kQt5, kDesktopFontLast, kDesktopFontReach, kNamedTheme,
+     "the text's size in that font on the screen, no GTK mapped: desktop_font_e2e; XSETTINGS "
+     "and font names read: desktop_font_test",
+     application_built(use_desktop_font)},
 
     {"exit_before_wayland_teardown",
      "Tearing the Wayland client down can deadlock: the event thread leaves without cancelling a "

@@ -15,7 +15,7 @@
 
 // The same prefix, tab included, and the same number parsing as Qt's X platform: a line it
 // would not take must not stop the fallback either.
-bool xft_dpi_is_set(const QByteArray& resources) {
+int xft_dpi(const QByteArray& resources) {
     static const QByteArray prefix = QByteArrayLiteral("Xft.dpi:\t");
     int dpi = -1;
     for (const QByteArray& line : resources.split('\n')) {
@@ -24,8 +24,17 @@ bool xft_dpi_is_set(const QByteArray& resources) {
         const int value = line.mid(prefix.size()).trimmed().toInt(&ok);
         if (ok) dpi = value;
     }
-    return dpi > 0;
+    return dpi > 0 ? dpi : 0;
 }
+
+bool xft_dpi_is_set(const QByteArray& resources) { return xft_dpi(resources) > 0; }
+
+namespace {
+// What the probe read, for whatever else decides by the density before the application exists.
+int probed_xft_dpi = 0;
+}  // namespace
+
+int xft_dpi_read() { return probed_xft_dpi; }
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 namespace {
@@ -69,8 +78,8 @@ void assume_96_dpi_without_xft() {
     if (platform.isEmpty() ? qgetenv("XDG_SESSION_TYPE") == "wayland" : !platform.startsWith("xcb"))
         return;
     probe_connection.reset(xcb_connect(nullptr, nullptr));
-    if (!xft_dpi_is_set(read_resource_manager(probe_connection.get())))
-        qputenv("QT_FONT_DPI", "96");
+    probed_xft_dpi = xft_dpi(read_resource_manager(probe_connection.get()));
+    if (!probed_xft_dpi) qputenv("QT_FONT_DPI", "96");
 #endif
 }
 

@@ -5,8 +5,9 @@
 
 #include <QByteArray>
 
-// Whether an X resource database (the RESOURCE_MANAGER property of the root window) sets a
-// positive Xft.dpi, read as Qt's X platform reads it.
+// The positive Xft.dpi an X resource database (the RESOURCE_MANAGER property of the root window)
+// sets, read as Qt's X platform reads it; 0 where it sets none.
+int xft_dpi(const QByteArray& resources);
 bool xft_dpi_is_set(const QByteArray& resources);
 
 // Makes Qt 5 on X take 96 dpi, a scale of exactly 100 %, where the desktop sets no Xft.dpi, as
@@ -15,6 +16,9 @@ bool xft_dpi_is_set(const QByteArray& resources);
 // The X connection it reads through stays open until end_x_density_probe(): an X server whose
 // only client this is would otherwise reset between it and Qt's connection.
 void assume_96_dpi_without_xft();
+
+// The Xft.dpi assume_96_dpi_without_xft read; 0 where it read none, or did not read.
+int xft_dpi_read();
 
 // Closes that connection. Call once the QApplication exists, and with it Qt's own connection.
 void end_x_density_probe();
