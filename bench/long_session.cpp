@@ -8,7 +8,7 @@
 // or an evening of New Game and card change pairs played as a player plays them: Ctrl+N, a click
 // on each box to tick (alternating), Space on card change, each button drawn pressed and released:
 //   long_session --evening PAIRS
-//   -> rss_kb_at_100=... rss_kb_at_end=... peak_kb=... accessible=0|1
+//   -> pairs=... rss_kb_at_100=... rss_kb_at_end=... accessible=0|1 peak_kb=...
 // On the offscreen platform unless QT_QPA_PLATFORM names another (xcb, wayland): there the window
 // is on the display, and Qt's screen-reader bridge is at work where the session's accessibility
 // bus says it is enabled (accessible=1). Start-up itself is timed on the real program by
@@ -97,7 +97,7 @@ std::string evening(SessionMain& window, int pairs) {
         settle();
         if (n == kEveningSettledAt) at_settled = status_kb("VmRSS:");
     }
-    return "rss_kb_at_100=" + std::to_string(at_settled) +
+    return "pairs=" + std::to_string(pairs) + " rss_kb_at_100=" + std::to_string(at_settled) +
            " rss_kb_at_end=" + std::to_string(status_kb("VmRSS:")) +
            " accessible=" + std::to_string(int(QAccessible::isActive()));
 }
