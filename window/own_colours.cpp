@@ -19,7 +19,7 @@ constexpr std::size_t kKeptPalettes = 16;
 // Fusion keeps each push button it draws in Qt's pixmap cache, under a key made of the button's
 // state, size and palette.cacheKey(). A style sheet hands it a palette copied and changed afresh
 // for every paint, whose key is new each time although its colours are not: every press, release
-// and hover of a button would add an entry until the cache is full, and Qt 6 keeps the keys beyond
+// and hover of a button would add an entry until the cache is full, and Qt 6 went on growing past
 // that. Fusion is given instead the one palette kept for those colours, whose key stays.
 class SteadyPalettes : public QProxyStyle {
 public:
