@@ -27,8 +27,8 @@
 #include <fstream>
 #include <string>
 
+#include "adjustment.h"
 #include "main_window.h"
-#include "skip_opengl_probe.h"
 
 namespace {
 
@@ -108,11 +108,13 @@ int main(int argc, char** argv) {
     const bool is_evening = argc > 1 && std::strcmp(argv[1], "--evening") == 0;
     const int count = argc > 1 + is_evening ? std::atoi(argv[1 + is_evening]) : 10000;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program starts: without Qt's OpenGL probe, whose driver would dwarf the window.
-    skip_opengl_probe();
+    // Qt adjusted as the program adjusts it: without the OpenGL probe, whose driver would dwarf
+    // the window, and with the program's way onto the accessibility bus.
+    adjust_qt_before_application();
     QDir::setCurrent(VANTRESK_CARD_FOLDER_PARENT);
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
+    adjust_qt_once_built();
     SessionMain window;
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     settle();
