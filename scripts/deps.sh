@@ -204,8 +204,8 @@ prepare_cross() {
 
 # register_qemu ARCH: registers qemu with binfmt_misc for the Debian architecture ARCH, with the
 # fix-binary flag, so that the kernel hands any program of ARCH to it, in a root without qemu
-# too; qemu-user-static and binfmt-support must be installed. Sets cross_emulator to what runs
-# ARCH's programs. Needs root.
+# too; qemu-user-static (and on Debian 12 binfmt-support) must be installed. Sets cross_emulator
+# to what runs ARCH's programs. Needs root.
 register_qemu() {
     local cpu qemu
     cpu=$(dpkg-architecture -a"$1" -qDEB_HOST_GNU_CPU 2>/dev/null) || return 1
@@ -218,7 +218,15 @@ register_qemu() {
         if ! [ -e /proc/sys/fs/binfmt_misc/register ]; then
             mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || return 1
         fi
-        update-binfmts --enable "$qemu" || return 1
+        # Debian 12's qemu-user-static registers with binfmt-support; Debian 13's leaves only the
+        # line that systemd-binfmt hands to the kernel, which is handed over here.
+        if [ -e "/var/lib/binfmts/$qemu" ]; then
+            update-binfmts --enable "$qemu" || return 1
+        elif [ -e "/proc/sys/fs/binfmt_misc/$qemu" ]; then
+            echo 1 >"/proc/sys/fs/binfmt_misc/$qemu" || return 1
+        else
+            cat "/usr/lib/binfmt.d/$qemu.conf" >/proc/sys/fs/binfmt_misc/register || return 1
+        fi
     fi
     # CMake runs the build's own tools (the picture renderers) and the suites through the
     # emulator; where none is needed, env runs them as they are.
