@@ -86,9 +86,10 @@ RUN_PACKAGES=(fonts-crosextra-caladea)
 RUN_QT_PACKAGES=(libqt5core5a libqt5gui5 libqt5widgets5 libqt5svg5)
 QT6_RUN_QT_PACKAGES=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6)
 
-# What the Debian package needs besides the build: dpkg-dev for the hardening flags and the
-# shared-library dependencies, file for CPack to tell which files are programs.
-PACKAGE_PACKAGES=(dpkg-dev file)
+# What judges the Debian packages that ./scripts/package builds (it installs build-essential and
+# their Build-Depends itself): blhc reads the build log for flags the build ignored, and
+# hardening-check (in devscripts) reads the program for the hardening the flags asked for.
+PACKAGE_PACKAGES=(blhc devscripts)
 
 # What the checks of the shipped files need: the menu entry, the licences, the AppStream metainfo,
 # the manual page, and lintian to judge the package.
@@ -194,7 +195,20 @@ prepare_cross() {
         packages+=("$pkg:$arch")
     done
     need_packages "${packages[@]}" || return 1
+    register_qemu "$arch" || return 1
+    cross_cmake_args=(-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$cpu"
+        -DCMAKE_CXX_COMPILER="$gnu_type-g++" -DCMAKE_CROSSCOMPILING_EMULATOR="$cross_emulator")
+    PKG_CONFIG_LIBDIR=/usr/lib/$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)/pkgconfig
+    export PKG_CONFIG_LIBDIR=$PKG_CONFIG_LIBDIR:/usr/share/pkgconfig
+}
 
+# register_qemu ARCH: registers qemu with binfmt_misc for the Debian architecture ARCH, with the
+# fix-binary flag, so that the kernel hands any program of ARCH to it, in a root without qemu
+# too; qemu-user-static (and on Debian 12 binfmt-support) must be installed. Sets cross_emulator
+# to what runs ARCH's programs. Needs root.
+register_qemu() {
+    local cpu qemu
+    cpu=$(dpkg-architecture -a"$1" -qDEB_HOST_GNU_CPU 2>/dev/null) || return 1
     case $cpu in
         i686 | x86_64) qemu="" ;;
         powerpc64le) qemu="qemu-ppc64le" ;;
@@ -204,14 +218,18 @@ prepare_cross() {
         if ! [ -e /proc/sys/fs/binfmt_misc/register ]; then
             mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || return 1
         fi
-        update-binfmts --enable "$qemu" || return 1
+        # Debian 12's qemu-user-static registers with binfmt-support; Debian 13's leaves only the
+        # line that systemd-binfmt hands to the kernel, which is handed over here.
+        if [ -e "/var/lib/binfmts/$qemu" ]; then
+            update-binfmts --enable "$qemu" || return 1
+        elif [ -e "/proc/sys/fs/binfmt_misc/$qemu" ]; then
+            echo 1 >"/proc/sys/fs/binfmt_misc/$qemu" || return 1
+        else
+            cat "/usr/lib/binfmt.d/$qemu.conf" >/proc/sys/fs/binfmt_misc/register || return 1
+        fi
     fi
     # CMake runs the build's own tools (the picture renderers) and the suites through the
     # emulator; where none is needed, env runs them as they are.
     cross_emulator=/usr/bin/env
     [ -z "$qemu" ] || cross_emulator=/usr/bin/$qemu-static
-    cross_cmake_args=(-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$cpu"
-        -DCMAKE_CXX_COMPILER="$gnu_type-g++" -DCMAKE_CROSSCOMPILING_EMULATOR="$cross_emulator")
-    PKG_CONFIG_LIBDIR=/usr/lib/$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)/pkgconfig
-    export PKG_CONFIG_LIBDIR=$PKG_CONFIG_LIBDIR:/usr/share/pkgconfig
 }
