@@ -24,7 +24,8 @@ import weston as weston_module
 PICTURE = (200, 280)
 
 # Room for a window twice as large.
-LARGE_SCREEN = ("-screen", "0", "2600x1600x24")
+LARGE_SIZE = (2600, 1600)
+LARGE_SCREEN = ("-screen", "0", f"{LARGE_SIZE[0]}x{LARGE_SIZE[1]}x24")
 
 # (id, where the game is shown, the scale its window is drawn at): ("xft", dpi) on the shared X
 # server; ("screen", dpi) on an X server of that density with no Xft.dpi; ("weston", scale).
@@ -72,6 +73,10 @@ def place(desktop, shared_x_server):
             servers.append(desktop.start_x_server(("-dpi", str(value), *LARGE_SCREEN)))
             return servers[-1], None
         conftest.require("weston", "weston-debug")
+        # The pointer in the corner the nested output does not cover: where it rests on the
+        # output, weston 14 draws its cursor into the screenshot, over a card.
+        desktop.run(["xdotool", "mousemove", "--sync", str(LARGE_SIZE[0] - 1),
+                     str(LARGE_SIZE[1] - 1)], env=shared_x_server.env)
         # Nested in the large X server: room for the window at twice the size.
         compositor = weston_module.Weston(desktop, size=(1200, 780), scale=value,
                                           x_session=shared_x_server,
