@@ -8,6 +8,8 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QtTest>
+#include <optional>
+#include <type_traits>
 
 #include "window_fixture.h"
 
@@ -21,6 +23,21 @@ constexpr int kFirstPresses = 3;
 constexpr int kMorePresses = 200;
 
 using Press = void (*)(QWidget* widget);
+
+// QPixmapCache::totalUsed() is a hook for Qt's own tests, which some Qt releases do not declare.
+template <typename Cache, typename = void>
+struct TellsItsSize : std::false_type {};
+template <typename Cache>
+struct TellsItsSize<Cache, std::void_t<decltype(Cache::totalUsed())>> : std::true_type {};
+
+// How much of the cache is in use, in kilobytes, where this Qt says.
+template <typename Cache = QPixmapCache>
+std::optional<int> cache_used() {
+    if constexpr (TellsItsSize<Cache>::value)
+        return Cache::totalUsed();
+    else
+        return std::nullopt;
+}
 
 void space(QWidget* widget) { QTest::keyClick(widget, Qt::Key_Space); }
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
@@ -71,12 +88,14 @@ private slots:
             if (box->accessibleName() == widget) target = box;
         QVERIFY(target);
 
+        if (!cache_used())
+            QSKIP("this Qt's QPixmapCache does not declare totalUsed(), which the test reads");
         for (int i = 0; i < kFirstPresses; ++i)
             press(target);
-        const int used = QPixmapCache::totalUsed();
+        const std::optional<int> used = cache_used();
         for (int i = 0; i < kMorePresses; ++i)
             press(target);
-        QCOMPARE(QPixmapCache::totalUsed(), used);
+        QCOMPARE(cache_used(), used);
     }
 
 private:
