@@ -1,0 +1,45 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// What the screen-reader gate needs of Qt, found without waiting on any bus: whether it knows the
+// Qt it runs on, and the two objects of Qt's bridge it drives, built with the buses out of Qt's
+// reach so that the bridge reaches none of them by itself.
+
+#include <QString>
+#include <QVersionNumber>
+#include <functional>
+
+class QObject;
+
+// Whether the gate knows Qt's bridge as built against `built` and run on `running`: the minor
+// versions it was tried with, the same major version. Elsewhere Qt's bridge runs as it ships.
+bool accessibility_gate_applies(const QVersionNumber& built, const QVersionNumber& running);
+
+// The same, for this program's Qt: the one it was built against, and the one it runs on.
+bool accessibility_gate_applies();
+
+// Qt's bridge and its connection to the buses, or why they are not there.
+struct BridgeHooks {
+    // Qt's QSpiAccessibleBridge, with its slot enabledChanged(bool).
+    QObject* bridge = nullptr;
+    // What connects the bridge to the accessibility bus: the signal enabledChanged(bool) and the
+    // slot connectA11yBus(QString).
+    QObject* connection = nullptr;
+    // The bridge works as Qt ships it, and is left alone: Qt's own default connection to the
+    // session bus was made before, and the bridge reached it, or this Qt has no object hooks and
+    // nothing was built.
+    bool shipped = false;
+    // What was not found of one that was, for a message; empty where both were, and where the
+    // platform has no AT-SPI bridge (neither).
+    QString missing;
+
+    explicit operator bool() const { return bridge && connection && !shipped; }
+};
+
+// Runs `build`, which makes Qt's bridge, with the session bus and AT_SPI_BUS_ADDRESS hidden from
+// Qt, and finds the bridge's objects among what it made on this thread. Qt then keeps its own
+// default session bus connection failed, for good: what else needs the session bus connects to
+// session_bus_address() by name.
+BridgeHooks build_bridge_quietly(const std::function<void()>& build);
