@@ -169,3 +169,13 @@ BridgeHooks build_bridge_quietly(const std::function<void()>& build) {
         hooks.missing = QStringLiteral("QSpiAccessibleBridge::enabledChanged(bool)");
     return hooks;
 }
+
+std::vector<QObject*> objects_made_by(const std::function<void()>& make) {
+    if (!Recorder::available()) {
+        make();
+        return {};
+    }
+    Recorder recorder;
+    make();
+    return std::move(recorder.made);
+}

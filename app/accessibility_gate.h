@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVersionNumber>
 #include <functional>
+#include <vector>
 
 class QObject;
 
@@ -43,3 +44,7 @@ struct BridgeHooks {
 // default session bus connection failed, for good: what else needs the session bus connects to
 // session_bus_address() by name.
 BridgeHooks build_bridge_quietly(const std::function<void()>& build);
+
+// Runs `make` and returns the objects it made on this thread that are still there, through Qt's
+// object hooks; none where this Qt calls no such hooks.
+std::vector<QObject*> objects_made_by(const std::function<void()>& make);

@@ -21,10 +21,12 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "accessibility_gate.h"
 #include "bus_probe.h"
@@ -39,14 +41,22 @@ QString launcher() { return QStringLiteral("org.a11y.Bus"); }
 QString launcher_path() { return QStringLiteral("/org/a11y/bus"); }
 QString status_interface() { return QStringLiteral("org.a11y.Status"); }
 QString properties_interface() { return QStringLiteral("org.freedesktop.DBus.Properties"); }
+QString registry() { return QStringLiteral("org.a11y.atspi.Registry"); }
+QString registry_path() { return QStringLiteral("/org/a11y/atspi/registry"); }
+// The name Qt gives its bridge's connection to the accessibility bus.
+QString bridge_bus_name() { return QStringLiteral("a11y"); }
+// What the registry says when a screen reader's listeners change, and the bridge's slot for it.
+constexpr std::array<std::pair<const char*, const char*>, 2> kListenerNews{{
+    {"EventListenerRegistered", "eventListenerRegistered(QString,QString)"},
+    {"EventListenerDeregistered", "eventListenerDeregistered(QString,QString)"},
+}};
 
 // A call that the answering process's main loop must answer itself: D-Bus libraries answer
 // org.freedesktop.DBus.Peer on their own, GDBus from a thread of its own while the main loop is
 // stuck.
 QDBusMessage registered_events() {
-    return QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("GetRegisteredEvents"));
+    return QDBusMessage::createMethodCall(registry(), registry_path(), registry(),
+                                          QStringLiteral("GetRegisteredEvents"));
 }
 
 // No answer yet from a process that took the call: asked again.
@@ -104,6 +114,13 @@ public Q_SLOTS:
     // A screen reader started or stopped: the status says so here.
     void properties_changed(const QString& interface, const QVariantMap&, const QStringList&) {
         if (interface == status_interface()) read_status();
+    }
+
+    // The registry's word that listeners changed, held for the bridge until the registry
+    // answers a call.
+    void listeners_changed(const QDBusMessage& news) {
+        held_news.push_back(news);
+        pass_news();
     }
 
 private:
@@ -215,12 +232,72 @@ private:
     }
 
     void pass(bool enabled) {
-        if (!QMetaObject::invokeMethod(bridge, "enabledChanged", Qt::DirectConnection,
-                                       Q_ARG(bool, enabled))) {
+        bool ran = false;
+        // The bridge's adaptor to the accessibility bus is made the first time.
+        const std::vector<QObject*> made = objects_made_by([&] {
+            ran = QMetaObject::invokeMethod(bridge, "enabledChanged", Qt::DirectConnection,
+                                            Q_ARG(bool, enabled));
+        });
+        if (!ran) {
             say_not_heard("enabledChanged(bool) did not run");
             return;
         }
+        for (QObject* object : made)
+            if (!adaptor && take_listener_news(object)) adaptor = object;
         if (enabled) tell_focus();
+    }
+
+    // Qt's bridge answers the registry's word that a screen reader's listeners changed with a
+    // blocking call back to the registry: a registry stuck just after it spoke held the window
+    // for D-Bus's 25 s. The gate takes that word in the bridge's place where it can, and passes
+    // it on once the registry answers; elsewhere the bridge keeps it.
+    bool take_listener_news(QObject* candidate) {
+        for (const auto& [signal, slot] : kListenerNews)
+            if (candidate->metaObject()->indexOfSlot(slot) < 0) return false;
+        QDBusConnection bridge_bus(bridge_bus_name());
+        QDBusConnection own_bus(accessibility_name());
+        bool taken = false;
+        for (const auto& [signal, slot] : kListenerNews) {
+            const QByteArray method = QByteArray::number(QSLOT_CODE) + slot;
+            if (!bridge_bus.disconnect(registry(), registry_path(), registry(),
+                                       QLatin1String(signal), candidate, method.constData()))
+                continue;
+            taken = true;
+            if (!own_bus.connect(registry(), registry_path(), registry(), QLatin1String(signal),
+                                 this, SLOT(listeners_changed(QDBusMessage))))
+                bridge_bus.connect(registry(), registry_path(), registry(), QLatin1String(signal),
+                                   candidate, method.constData());
+        }
+        return taken;
+    }
+
+    void pass_news() {
+        if (news_asking || held_news.empty()) return;
+        news_asking = true;
+        when_answered(QDBusConnection(accessibility_name()).asyncCall(registered_events()),
+                      [this](QDBusPendingCallWatcher* done) {
+                          news_asking = false;
+                          if (unanswered(done->error())) {
+                              pass_news();
+                              return;
+                          }
+                          std::vector<QDBusMessage> news;
+                          news.swap(held_news);
+                          for (const QDBusMessage& word : news)
+                              pass_word(word);
+                      });
+    }
+
+    void pass_word(const QDBusMessage& word) {
+        const QVariantList arguments = word.arguments();
+        if (arguments.size() != 2) return;
+        for (const auto& [signal, slot] : kListenerNews) {
+            if (word.member() != QLatin1String(signal)) continue;
+            const QByteArray name = QByteArray(slot).left(QByteArray(slot).indexOf('('));
+            QMetaObject::invokeMethod(adaptor, name.constData(), Qt::DirectConnection,
+                                      Q_ARG(QString, arguments.at(0).toString()),
+                                      Q_ARG(QString, arguments.at(1).toString()));
+        }
     }
 
     void when_answered(const QDBusPendingCall& call,
@@ -260,6 +337,9 @@ private:
 
     QObject* bridge;
     QObject* connection;
+    QObject* adaptor = nullptr;
+    std::vector<QDBusMessage> held_news;
+    bool news_asking = false;
     QString address;
     std::unique_ptr<BusProbe> session_probe;
     std::unique_ptr<BusProbe> bus_probe;
