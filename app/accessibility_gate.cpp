@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
-#include <QLibraryInfo>
 #include <QMetaObject>
 #include <QObject>
 #include <QtGlobal>

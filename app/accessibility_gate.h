@@ -21,6 +21,25 @@ bool accessibility_gate_applies(const QVersionNumber& built, const QVersionNumbe
 // The same, for this program's Qt: the one it was built against, and the one it runs on.
 bool accessibility_gate_applies();
 
+// What the gate did with Qt's bridge.
+enum class GateOutcome {
+    // Outside the Qt versions it knows: the bridge is left as Qt ships it.
+    StoodAside,
+    // The bridge reached the session bus as Qt ships it, or could not be built apart.
+    Shipped,
+    // The platform has no AT-SPI bridge.
+    NoBridge,
+    // A part of the bridge it needs is missing: said once on standard error.
+    Unknown,
+    // The gate drives the bridge.
+    Gated,
+};
+
+// register_on_accessibility_bus() (register_on_accessibility_bus.h) for the Qt built against
+// `built` and running as `running`, where `build` makes Qt's bridge.
+GateOutcome gate_bridge(const QVersionNumber& built, const QVersionNumber& running,
+                        const std::function<void()>& build);
+
 // Qt's bridge and its connection to the buses, or why they are not there.
 struct BridgeHooks {
     // Qt's QSpiAccessibleBridge, with its slot enabledChanged(bool).

@@ -7,13 +7,15 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QSocketNotifier;
 
 // Calls `answered` once the D-Bus bus at `address` answers the first line of a client's
 // authentication, without waiting: a bus that is stopped takes the connection and says nothing,
 // and a connection to it, which Qt makes with a blocking call, would wait as long. An address
 // that cannot be tried so counts as answered at once (from the event loop, never from within
-// the constructor). Needs a QCoreApplication; `answered` runs at most once.
+// the constructor). Needs a QCoreApplication; `answered` runs at most once, and never once the
+// probe is destroyed.
 class BusProbe {
 public:
     BusProbe(const QString& address, std::function<void()> answered);
@@ -25,6 +27,7 @@ private:
     std::function<void()> answered;
     int fd = -1;
     std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QObject> later;
 };
 
 // The session bus's address as libdbus finds it: DBUS_SESSION_BUS_ADDRESS, else the socket

@@ -354,20 +354,29 @@ private:
 
 }  // namespace
 
-void register_on_accessibility_bus() {
-    if (!accessibility_gate_applies()) return;
-    // Built here if no widget has asked for it yet.
-    const BridgeHooks hooks = build_bridge_quietly([] { QAccessible::isActive(); });
-    if (hooks.shipped || (!hooks.bridge && !hooks.connection)) return;
+GateOutcome gate_bridge(const QVersionNumber& built, const QVersionNumber& running,
+                        const std::function<void()>& build) {
+    if (!accessibility_gate_applies(built, running)) return GateOutcome::StoodAside;
+    const BridgeHooks hooks = build_bridge_quietly(build);
+    if (hooks.shipped) return GateOutcome::Shipped;
+    if (!hooks.bridge && !hooks.connection) return GateOutcome::NoBridge;
     if (!hooks) {
         std::fprintf(stderr,
                      "vantresk: Qt's screen-reader bridge is not as this game knows it (no %s): "
                      "no screen reader will hear the game\n",
                      qPrintable(hooks.missing));
-        return;
+        return GateOutcome::Unknown;
     }
     auto* gate = new BridgeGate(hooks.bridge, hooks.connection);
     gate->start();
+    return GateOutcome::Gated;
+}
+
+void register_on_accessibility_bus() {
+    // Built here if no widget has asked for it yet.
+    gate_bridge(QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR, QT_VERSION_PATCH),
+                QVersionNumber::fromString(QLatin1String(qVersion())),
+                [] { QAccessible::isActive(); });
 }
 
 #include "register_on_accessibility_bus.moc"

@@ -1,0 +1,130 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The screen-reader gate against the real bridge of the Qt it is built with: every part of the
+// bridge it drives is found, or the test fails, rather than a player never heard. Outside the Qt
+// versions it knows, it stands aside and builds nothing.
+
+#include <QObject>
+#include <QString>
+#include <QTest>
+#include <QVersionNumber>
+#include <memory>
+
+#include "accessibility_gate.h"
+#include "environment.h"
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <private/qspiaccessiblebridge_p.h>
+#else
+#include <private/bridge_p.h>
+#endif
+
+// The bridge's connection to the accessibility bus, as the gate knows it, without the bridge.
+class LoneConnection : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void enabledChanged(bool enabled);
+public Q_SLOTS:
+    void connectA11yBus(const QString&) {}
+};
+
+class AccessibilityGateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        // No bus reached by anything the test builds, should the gate fail to hide one.
+        put_env("DBUS_SESSION_BUS_ADDRESS", std::string("unix:path=/nonexistent/bus"));
+        put_env("AT_SPI_BUS_ADDRESS", std::string("unix:path=/nonexistent/a11y"));
+    }
+
+    void knownVersions_data() {
+        QTest::addColumn<QString>("built");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<bool>("applies");
+        QTest::newRow("Debian 12's Qt 5") << "5.15.8"
+                                          << "5.15.8" << true;
+        QTest::newRow("Qt 5 built and run apart") << "5.15.2"
+                                                  << "5.15.15" << true;
+        QTest::newRow("Debian 12's Qt 6") << "6.4.2"
+                                          << "6.4.2" << true;
+        QTest::newRow("Debian 13's Qt 6") << "6.8.2"
+                                          << "6.8.2" << true;
+        QTest::newRow("built on 6.8, run on unstable's") << "6.8.2"
+                                                         << "6.11.0" << true;
+        QTest::newRow("run on an untried Qt 6") << "6.8.2"
+                                                << "6.9.1" << false;
+        QTest::newRow("built on an untried Qt 6") << "6.5.3"
+                                                  << "6.8.2" << false;
+        QTest::newRow("a newer Qt 6") << "6.11.0"
+                                      << "6.12.0" << false;
+        QTest::newRow("an older Qt 5") << "5.12.8"
+                                       << "5.12.8" << false;
+        QTest::newRow("Qt 7") << "7.0.0"
+                              << "7.0.0" << false;
+        QTest::newRow("majors apart") << "5.15.8"
+                                      << "6.4.2" << false;
+    }
+    void knownVersions() {
+        QFETCH(QString, built);
+        QFETCH(QString, running);
+        QFETCH(bool, applies);
+        QCOMPARE(accessibility_gate_applies(QVersionNumber::fromString(built),
+                                            QVersionNumber::fromString(running)),
+                 applies);
+    }
+
+    // This build's Qt is one the gate knows: a Qt it does not know fails here first.
+    void knowsThisBuildsQt() { QVERIFY(accessibility_gate_applies()); }
+
+    void findsEveryPartOfTheRealBridge() {
+        std::unique_ptr<QSpiAccessibleBridge> bridge;
+        const BridgeHooks hooks =
+            build_bridge_quietly([&] { bridge.reset(new QSpiAccessibleBridge); });
+        QVERIFY2(hooks, qPrintable(hooks.missing));
+        QCOMPARE(hooks.bridge, static_cast<QObject*>(bridge.get()));
+        QVERIFY(hooks.connection != hooks.bridge);
+        // What it hid is back as it was.
+        QCOMPARE(read_env("DBUS_SESSION_BUS_ADDRESS"), EnvValue("unix:path=/nonexistent/bus"));
+        QCOMPARE(read_env("AT_SPI_BUS_ADDRESS"), EnvValue("unix:path=/nonexistent/a11y"));
+    }
+
+    void drivesTheRealBridge() {
+        std::unique_ptr<QSpiAccessibleBridge> bridge;
+        QCOMPARE(gate_bridge(QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR),
+                             QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR),
+                             [&] { bridge.reset(new QSpiAccessibleBridge); }),
+                 GateOutcome::Gated);
+    }
+
+    void standsAsideOutsideTheVersionsItKnows() {
+        bool built = false;
+        QCOMPARE(
+            gate_bridge(QVersionNumber(6, 8, 2), QVersionNumber(6, 12, 0), [&] { built = true; }),
+            GateOutcome::StoodAside);
+        QVERIFY(!built);
+    }
+
+    void saysWhatIsMissing() {
+        std::unique_ptr<LoneConnection> connection;
+        const BridgeHooks hooks =
+            build_bridge_quietly([&] { connection.reset(new LoneConnection); });
+        QVERIFY(!hooks);
+        QCOMPARE(hooks.connection, static_cast<QObject*>(connection.get()));
+        QCOMPARE(hooks.missing, QStringLiteral("QSpiAccessibleBridge::enabledChanged(bool)"));
+        QCOMPARE(gate_bridge(QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR),
+                             QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR),
+                             [&] { connection.reset(new LoneConnection); }),
+                 GateOutcome::Unknown);
+    }
+
+    // The offscreen platform, as any without an AT-SPI bridge.
+    void quietWithoutABridge() {
+        QCOMPARE(gate_bridge(QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR),
+                             QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR), [] {}),
+                 GateOutcome::NoBridge);
+    }
+};
+
+QTEST_MAIN(AccessibilityGateTest)
+#include "accessibility_gate_test.moc"
