@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QMetaObject>
 #include <QObject>
+#include <QVariantList>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
@@ -122,6 +123,17 @@ private:
     bool had_atspi;
 };
 
+QString registry() { return QStringLiteral("org.a11y.atspi.Registry"); }
+QString registry_path() { return QStringLiteral("/org/a11y/atspi/registry"); }
+// The name Qt gives its bridge's connection to the accessibility bus.
+QString bridge_bus_name() { return QStringLiteral("a11y"); }
+
+// What the registry says when a screen reader's listeners change, and the bridge's slot for it.
+constexpr std::array<std::pair<const char*, const char*>, 2> kListenerNews{{
+    {"EventListenerRegistered", "eventListenerRegistered(QString,QString)"},
+    {"EventListenerDeregistered", "eventListenerDeregistered(QString,QString)"},
+}};
+
 bool has_slot(const QObject* object, const char* signature) {
     return object->metaObject()->indexOfSlot(signature) >= 0;
 }
@@ -177,4 +189,38 @@ std::vector<QObject*> objects_made_by(const std::function<void()>& make) {
     Recorder recorder;
     make();
     return std::move(recorder.made);
+}
+
+bool take_listener_news(QObject* adaptor, const QString& own_bus, QObject* receiver,
+                        const char* member) {
+    for (const auto& news : kListenerNews)
+        if (!has_slot(adaptor, news.second)) return false;
+    QDBusConnection bridge_bus(bridge_bus_name());
+    QDBusConnection own(own_bus);
+    bool taken = false;
+    for (const auto& [signal, slot] : kListenerNews) {
+        const QByteArray method = QByteArray::number(QSLOT_CODE) + slot;
+        const QString name = QLatin1String(signal);
+        if (!bridge_bus.disconnect(registry(), registry_path(), registry(), name, adaptor,
+                                   method.constData()))
+            continue;
+        if (own.connect(registry(), registry_path(), registry(), name, receiver, member))
+            taken = true;
+        else
+            bridge_bus.connect(registry(), registry_path(), registry(), name, adaptor,
+                               method.constData());
+    }
+    return taken;
+}
+
+void pass_listener_news(QObject* adaptor, const QDBusMessage& word) {
+    const QVariantList arguments = word.arguments();
+    if (arguments.size() != 2) return;
+    for (const auto& [signal, slot] : kListenerNews) {
+        if (word.member() != QLatin1String(signal)) continue;
+        const QByteArray method(slot);
+        QMetaObject::invokeMethod(adaptor, method.left(method.indexOf('(')).constData(),
+                                  Qt::DirectConnection, Q_ARG(QString, arguments.at(0).toString()),
+                                  Q_ARG(QString, arguments.at(1).toString()));
+    }
 }

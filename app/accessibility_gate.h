@@ -7,6 +7,7 @@
 // Qt it runs on, and the two objects of Qt's bridge it drives, built with the buses out of Qt's
 // reach so that the bridge reaches none of them by itself.
 
+#include <QDBusMessage>
 #include <QString>
 #include <QVersionNumber>
 #include <functional>
@@ -67,3 +68,15 @@ BridgeHooks build_bridge_quietly(const std::function<void()>& build);
 // Runs `make` and returns the objects it made on this thread that are still there, through Qt's
 // object hooks; none where this Qt calls no such hooks.
 std::vector<QObject*> objects_made_by(const std::function<void()>& make);
+
+// Qt's bridge answers the registry's word that a screen reader's listeners changed with a
+// blocking call back to the registry: a registry stuck just after it spoke holds the user
+// interface for D-Bus's 25 s. Where `adaptor` is the bridge's adaptor that takes that word, it is
+// taken from it and given to `receiver`'s `member` (a SLOT of one QDBusMessage) on the connection
+// named `own_bus`, to pass on with pass_listener_news() once the registry answers; returns
+// whether it was taken. Elsewhere the bridge keeps it.
+bool take_listener_news(QObject* adaptor, const QString& own_bus, QObject* receiver,
+                        const char* member);
+
+// Passes on to the bridge's `adaptor` the registry's `word` that listeners changed.
+void pass_listener_news(QObject* adaptor, const QDBusMessage& word);

@@ -43,13 +43,6 @@ QString status_interface() { return QStringLiteral("org.a11y.Status"); }
 QString properties_interface() { return QStringLiteral("org.freedesktop.DBus.Properties"); }
 QString registry() { return QStringLiteral("org.a11y.atspi.Registry"); }
 QString registry_path() { return QStringLiteral("/org/a11y/atspi/registry"); }
-// The name Qt gives its bridge's connection to the accessibility bus.
-QString bridge_bus_name() { return QStringLiteral("a11y"); }
-// What the registry says when a screen reader's listeners change, and the bridge's slot for it.
-constexpr std::array<std::pair<const char*, const char*>, 2> kListenerNews{{
-    {"EventListenerRegistered", "eventListenerRegistered(QString,QString)"},
-    {"EventListenerDeregistered", "eventListenerDeregistered(QString,QString)"},
-}};
 
 // A call that the answering process's main loop must answer itself: D-Bus libraries answer
 // org.freedesktop.DBus.Peer on their own, GDBus from a thread of its own while the main loop is
@@ -243,32 +236,10 @@ private:
             return;
         }
         for (QObject* object : made)
-            if (!adaptor && take_listener_news(object)) adaptor = object;
+            if (!adaptor && take_listener_news(object, accessibility_name(), this,
+                                               SLOT(listeners_changed(QDBusMessage))))
+                adaptor = object;
         if (enabled) tell_focus();
-    }
-
-    // Qt's bridge answers the registry's word that a screen reader's listeners changed with a
-    // blocking call back to the registry: a registry stuck just after it spoke held the window
-    // for D-Bus's 25 s. The gate takes that word in the bridge's place where it can, and passes
-    // it on once the registry answers; elsewhere the bridge keeps it.
-    bool take_listener_news(QObject* candidate) {
-        for (const auto& [signal, slot] : kListenerNews)
-            if (candidate->metaObject()->indexOfSlot(slot) < 0) return false;
-        QDBusConnection bridge_bus(bridge_bus_name());
-        QDBusConnection own_bus(accessibility_name());
-        bool taken = false;
-        for (const auto& [signal, slot] : kListenerNews) {
-            const QByteArray method = QByteArray::number(QSLOT_CODE) + slot;
-            if (!bridge_bus.disconnect(registry(), registry_path(), registry(),
-                                       QLatin1String(signal), candidate, method.constData()))
-                continue;
-            taken = true;
-            if (!own_bus.connect(registry(), registry_path(), registry(), QLatin1String(signal),
-                                 this, SLOT(listeners_changed(QDBusMessage))))
-                bridge_bus.connect(registry(), registry_path(), registry(), QLatin1String(signal),
-                                   candidate, method.constData());
-        }
-        return taken;
     }
 
     void pass_news() {
@@ -284,20 +255,8 @@ private:
                           std::vector<QDBusMessage> news;
                           news.swap(held_news);
                           for (const QDBusMessage& word : news)
-                              pass_word(word);
+                              pass_listener_news(adaptor, word);
                       });
-    }
-
-    void pass_word(const QDBusMessage& word) {
-        const QVariantList arguments = word.arguments();
-        if (arguments.size() != 2) return;
-        for (const auto& [signal, slot] : kListenerNews) {
-            if (word.member() != QLatin1String(signal)) continue;
-            const QByteArray name = QByteArray(slot).left(QByteArray(slot).indexOf('('));
-            QMetaObject::invokeMethod(adaptor, name.constData(), Qt::DirectConnection,
-                                      Q_ARG(QString, arguments.at(0).toString()),
-                                      Q_ARG(QString, arguments.at(1).toString()));
-        }
     }
 
     void when_answered(const QDBusPendingCall& call,

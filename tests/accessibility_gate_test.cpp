@@ -5,11 +5,19 @@
 // bridge it drives is found, or the test fails, rather than a player never heard. Outside the Qt
 // versions it knows, it stands aside and builds nothing.
 
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVersionNumber>
 #include <memory>
+#include <vector>
 
 #include "accessibility_gate.h"
 #include "environment.h"
@@ -27,6 +35,39 @@ Q_SIGNALS:
     void enabledChanged(bool enabled);
 public Q_SLOTS:
     void connectA11yBus(const QString&) {}
+};
+
+// What comes to the gate in the bridge's place.
+class Listener : public QObject {
+    Q_OBJECT
+public:
+    QStringList heard;
+public Q_SLOTS:
+    void listeners_changed(const QDBusMessage& word) { heard << word.member(); }
+};
+
+// A D-Bus daemon of the test's own, as the accessibility bus.
+class PrivateBus {
+public:
+    explicit PrivateBus(const QString& folder) {
+        daemon.start(
+            QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"),
+             QStringLiteral("--print-address"), QStringLiteral("--address=unix:dir=") + folder});
+        if (daemon.waitForReadyRead(10000))
+            address = QString::fromUtf8(daemon.readLine().trimmed());
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+    ~PrivateBus() {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+
+    QString address;
+
+private:
+    QProcess daemon;
 };
 
 class AccessibilityGateTest : public QObject {
@@ -116,6 +157,49 @@ private Q_SLOTS:
                              QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR),
                              [&] { connection.reset(new LoneConnection); }),
                  GateOutcome::Unknown);
+    }
+
+    // The registry's word that listeners changed comes to the gate, not to the bridge's adaptor,
+    // which would answer it with a blocking call.
+    void takesTheRegistrysNewsFromTheRealBridge() {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            QSKIP("dbus-daemon is not installed (./scripts/test installs it)");
+        QTemporaryDir folder;
+        const PrivateBus bus(folder.path());
+        QVERIFY2(!bus.address.isEmpty(), "dbus-daemon did not start");
+        std::unique_ptr<QSpiAccessibleBridge> bridge;
+        const BridgeHooks hooks =
+            build_bridge_quietly([&] { bridge.reset(new QSpiAccessibleBridge); });
+        QVERIFY2(hooks, qPrintable(hooks.missing));
+        QVERIFY(QMetaObject::invokeMethod(hooks.connection, "connectA11yBus",
+                                          Q_ARG(QString, bus.address)));
+        const QString own = QStringLiteral("gate-test-own");
+        QVERIFY(QDBusConnection::connectToBus(bus.address, own).isConnected());
+        Listener listener;
+        bool ran = false;
+        QObject* adaptor = nullptr;
+        // No registry answers: the adaptor's own calls fail at once.
+        for (QObject* made : objects_made_by([&] {
+                 ran = QMetaObject::invokeMethod(hooks.bridge, "enabledChanged", Q_ARG(bool, true));
+             }))
+            if (take_listener_news(made, own, &listener, SLOT(listeners_changed(QDBusMessage))))
+                adaptor = made;
+        QVERIFY(ran);
+        QVERIFY2(adaptor, "no object of the bridge gave up the registry's word");
+
+        QDBusConnection registry =
+            QDBusConnection::connectToBus(bus.address, QStringLiteral("gate-test-registry"));
+        QVERIFY(registry.registerService(QStringLiteral("org.a11y.atspi.Registry")));
+        for (const char* news : {"EventListenerRegistered", "EventListenerDeregistered"}) {
+            QDBusMessage word = QDBusMessage::createSignal(
+                QStringLiteral("/org/a11y/atspi/registry"),
+                QStringLiteral("org.a11y.atspi.Registry"), QLatin1String(news));
+            word << QStringLiteral(":1.1") << QStringLiteral("/org/a11y/atspi/accessible/root");
+            QVERIFY(registry.send(word));
+        }
+        QTRY_COMPARE(listener.heard, QStringList({QStringLiteral("EventListenerRegistered"),
+                                                  QStringLiteral("EventListenerDeregistered")}));
+        bridge.reset();
     }
 
     // The offscreen platform, as any without an AT-SPI bridge.
