@@ -31,5 +31,8 @@ private:
 };
 
 // The session bus's address as libdbus finds it: DBUS_SESSION_BUS_ADDRESS, else the socket
-// "bus" in XDG_RUNTIME_DIR; empty where there is neither.
+// "bus" in XDG_RUNTIME_DIR; empty where there is neither. Qt's own QDBusConnection::sessionBus()
+// is left unconnected for good once the screen-reader gate has built Qt's bridge (see
+// accessibility_gate.h), and one connected before it makes the gate stand aside: connect to this
+// address with QDBusConnection::connectToBus(address, name), once a BusProbe has answered.
 QString session_bus_address();

@@ -13,7 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusVariant>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -133,6 +133,14 @@ private:
         bus.connect(launcher(), launcher_path(), properties_interface(),
                     QStringLiteral("PropertiesChanged"), this,
                     SLOT(properties_changed(QString, QVariantMap, QStringList)));
+        // A launcher that starts, or starts again, after the game: asked as Qt asks.
+        auto* watcher = new QDBusServiceWatcher(launcher(), bus,
+                                                QDBusServiceWatcher::WatchForRegistration, this);
+        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &BridgeGate::ask_launcher);
+        ask_launcher();
+    }
+
+    void ask_launcher() {
         read_status();
         if (address.isEmpty()) find_bus();
     }
@@ -161,10 +169,13 @@ private:
 
     // The address from the bus launcher, as Qt asks for it.
     void find_bus() {
+        if (finding) return;
+        finding = true;
         const QDBusMessage get = QDBusMessage::createMethodCall(
             launcher(), launcher_path(), launcher(), QStringLiteral("GetAddress"));
         when_answered(
             QDBusConnection(session_name()).asyncCall(get), [this](QDBusPendingCallWatcher* done) {
+                finding = false;
                 const QDBusPendingReply<QString> found = *done;
                 if (unanswered(found.error())) {
                     find_bus();
@@ -305,6 +316,7 @@ private:
     bool forced = false;
     bool wanted = false;
     bool reading = false;
+    bool finding = false;
     bool reached = false;
     bool asking = false;
     bool passed = false;
