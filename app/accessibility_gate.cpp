@@ -88,7 +88,9 @@ std::atomic<Recorder*> Recorder::current{nullptr};
 // libdbus reads DBUS_SESSION_BUS_ADDRESS at the process's first connection to the session bus,
 // and Qt keeps its default connection, failed or not: an address of no transport fails at once,
 // and the bridge, finding no session bus, asks nothing of it, not even the X root window's
-// address. Newer Qt 6 connects to an AT_SPI_BUS_ADDRESS at once, and switches on.
+// address. Newer Qt 6 connects to an AT_SPI_BUS_ADDRESS at once, and switches on. Set through Qt,
+// whose own readers wait for its lock; libdbus reads it on Qt's connection thread while this
+// thread waits for that connection.
 class HiddenBuses {
 public:
     HiddenBuses()

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "accessibility_gate.h"
-#include "environment.h"
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 #include <private/qspiaccessiblebridge_p.h>
@@ -73,10 +72,11 @@ private:
 class AccessibilityGateTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // No bus reached by anything the test builds, should the gate fail to hide one. Through
+    // Qt, whose own readers, Qt Test's watchdog thread among them, wait for its lock.
     void init() {
-        // No bus reached by anything the test builds, should the gate fail to hide one.
-        put_env("DBUS_SESSION_BUS_ADDRESS", std::string("unix:path=/nonexistent/bus"));
-        put_env("AT_SPI_BUS_ADDRESS", std::string("unix:path=/nonexistent/a11y"));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/a11y");
     }
 
     void knownVersions_data() {
@@ -126,8 +126,8 @@ private Q_SLOTS:
         QCOMPARE(hooks.bridge, static_cast<QObject*>(bridge.get()));
         QVERIFY(hooks.connection != hooks.bridge);
         // What it hid is back as it was.
-        QCOMPARE(read_env("DBUS_SESSION_BUS_ADDRESS"), EnvValue("unix:path=/nonexistent/bus"));
-        QCOMPARE(read_env("AT_SPI_BUS_ADDRESS"), EnvValue("unix:path=/nonexistent/a11y"));
+        QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray("unix:path=/nonexistent/bus"));
+        QCOMPARE(qgetenv("AT_SPI_BUS_ADDRESS"), QByteArray("unix:path=/nonexistent/a11y"));
     }
 
     void drivesTheRealBridge() {
@@ -162,8 +162,12 @@ private Q_SLOTS:
     // The registry's word that listeners changed comes to the gate, not to the bridge's adaptor,
     // which would answer it with a blocking call.
     void takesTheRegistrysNewsFromTheRealBridge() {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            QSKIP("dbus-daemon is not installed (./scripts/test installs it)");
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+            // QSKIP with one argument fails clang's pedantic check of variadic macros.
+            QTest::qSkip("dbus-daemon is not installed (./scripts/test installs it)", __FILE__,
+                         __LINE__);
+            return;
+        }
         QTemporaryDir folder;
         const PrivateBus bus(folder.path());
         QVERIFY2(!bus.address.isEmpty(), "dbus-daemon did not start");
