@@ -215,14 +215,17 @@ bool take_listener_news(QObject* adaptor, const QString& own_bus, QObject* recei
     return taken;
 }
 
-void pass_listener_news(QObject* adaptor, const QDBusMessage& word) {
+bool pass_listener_news(QObject* adaptor, const QDBusMessage& word) {
+    // The bus and the event; at-spi2-core 2.46 and later add the event's properties, which the
+    // bridge's slot, like Qt's own delivery, leaves out.
     const QVariantList arguments = word.arguments();
-    if (arguments.size() != 2) return;
+    if (arguments.size() < 2) return false;
     for (const auto& [signal, slot] : kListenerNews) {
         if (word.member() != QLatin1String(signal)) continue;
         const QByteArray method(slot);
-        QMetaObject::invokeMethod(adaptor, method.left(method.indexOf('(')).constData(),
-                                  Qt::DirectConnection, Q_ARG(QString, arguments.at(0).toString()),
-                                  Q_ARG(QString, arguments.at(1).toString()));
+        return QMetaObject::invokeMethod(
+            adaptor, method.left(method.indexOf('(')).constData(), Qt::DirectConnection,
+            Q_ARG(QString, arguments.at(0).toString()), Q_ARG(QString, arguments.at(1).toString()));
     }
+    return false;
 }

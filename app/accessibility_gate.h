@@ -78,5 +78,6 @@ std::vector<QObject*> objects_made_by(const std::function<void()>& make);
 bool take_listener_news(QObject* adaptor, const QString& own_bus, QObject* receiver,
                         const char* member);
 
-// Passes on to the bridge's `adaptor` the registry's `word` that listeners changed.
-void pass_listener_news(QObject* adaptor, const QDBusMessage& word);
+// Passes on to the bridge's `adaptor` the registry's `word` that listeners changed; returns
+// whether the adaptor took it.
+bool pass_listener_news(QObject* adaptor, const QDBusMessage& word);

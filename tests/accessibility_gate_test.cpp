@@ -41,8 +41,12 @@ class Listener : public QObject {
     Q_OBJECT
 public:
     QStringList heard;
+    std::vector<QDBusMessage> words;
 public Q_SLOTS:
-    void listeners_changed(const QDBusMessage& word) { heard << word.member(); }
+    void listeners_changed(const QDBusMessage& word) {
+        heard << word.member();
+        words.push_back(word);
+    }
 };
 
 // A D-Bus daemon of the test's own, as the accessibility bus.
@@ -198,11 +202,17 @@ private Q_SLOTS:
             QDBusMessage word = QDBusMessage::createSignal(
                 QStringLiteral("/org/a11y/atspi/registry"),
                 QStringLiteral("org.a11y.atspi.Registry"), QLatin1String(news));
-            word << QStringLiteral(":1.1") << QStringLiteral("/org/a11y/atspi/accessible/root");
+            // As at-spi2-core 2.46 says it: the bus, the event and its properties.
+            word << QStringLiteral(":1.1") << QStringLiteral("object:state-changed:focused")
+                 << QStringList();
             QVERIFY(registry.send(word));
         }
         QTRY_COMPARE(listener.heard, QStringList({QStringLiteral("EventListenerRegistered"),
                                                   QStringLiteral("EventListenerDeregistered")}));
+        // The adaptor's slots ask the registry: gone, it answers at once.
+        QVERIFY(registry.unregisterService(QStringLiteral("org.a11y.atspi.Registry")));
+        for (const QDBusMessage& word : listener.words)
+            QVERIFY2(pass_listener_news(adaptor, word), qPrintable(word.member()));
         bridge.reset();
     }
 
