@@ -3,9 +3,10 @@
 
 #pragma once
 
-// What the screen-reader gate needs of Qt, found without waiting on any bus: whether it knows the
-// Qt it runs on, and the two objects of Qt's bridge it drives, built with the buses out of Qt's
-// reach so that the bridge reaches none of them by itself.
+// What the screen-reader gate needs of Qt, each part found and checked without waiting on any
+// bus: whether it knows the Qt it runs on, the objects of Qt's bridge it drives, built with the
+// buses out of Qt's reach so that the bridge reaches none of them by itself, and the registry's
+// word that listeners changed, which the gate takes from the bridge.
 
 #include <QDBusMessage>
 #include <QString>

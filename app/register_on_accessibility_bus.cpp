@@ -21,7 +21,6 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
-#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
