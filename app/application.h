@@ -9,7 +9,8 @@
 
 // The game's QApplication. Where no display or windowing system can be reached while it is built,
 // the program exits with status 1 and one line on standard error instead of aborting; once built,
-// it carries the game's icon and desktop entry name.
+// it carries the game's icon and desktop entry name, and the platform layer's adjustments that
+// need an application have been made.
 //
 // ExitWithoutDisplay is the first base, so it is built before QApplication, whose constructor is
 // where Qt looks for a display.

@@ -33,6 +33,11 @@ private:
 // The session bus's address as libdbus finds it: DBUS_SESSION_BUS_ADDRESS, else the socket
 // "bus" in XDG_RUNTIME_DIR; empty where there is neither. Qt's own QDBusConnection::sessionBus()
 // is left unconnected for good once the screen-reader gate has built Qt's bridge (see
-// accessibility_gate.h), and one connected before it makes the gate stand aside: connect to this
-// address with QDBusConnection::connectToBus(address, name), once a BusProbe has answered.
+// accessibility_gate.h), and one connected before it makes the gate stand aside.
 QString session_bus_address();
+
+// The name of the program's own connection to the session bus, in place of Qt's: whoever needs it
+// first makes it, once a BusProbe of session_bus_address() has answered, as
+// QDBusConnection::connectToBus(session_bus_address(), QLatin1String(kSessionBusName)), which
+// then finds the same connection for everyone after.
+inline constexpr char kSessionBusName[] = "vantresk-session";

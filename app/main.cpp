@@ -3,9 +3,9 @@
 
 #include <chrono>
 
+#include "adjustment.h"
 #include "application.h"
 #include "close_on_signals.h"
-#include "exit_before_wayland_teardown.h"
 #include "main_window.h"
 #include "prepare_process.h"
 #include "write_to_stdout.h"
@@ -24,6 +24,6 @@ int main(int argc, char* argv[]) {
     // The window is gone already: only the trace may still wait for its reader.
     finish_writing_stdout(kLastLinesTime);
     end_by_caught_signal();
-    exit_before_wayland_teardown(status);
+    adjust_qt_leaving(status);
     return status;
 }

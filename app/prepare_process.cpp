@@ -3,27 +3,10 @@
 
 #include "prepare_process.h"
 
-#include <QApplication>
-
-#include "assume_96_dpi_without_xft.h"
+#include "adjustment.h"
 #include "guard_standard_streams.h"
-#include "prefer_xwayland_on_gnome.h"
-#include "skip_gtk_platform_theme.h"
-#include "skip_opengl_probe.h"
 
 void prepare_process() {
     guard_standard_streams();
-    skip_opengl_probe();
-    prefer_xwayland_on_gnome();
-    skip_gtk_platform_theme();
-    assume_96_dpi_without_xft();
-    // Qt 6 scales to the screen's density, by its exact factor, and loads sharper pictures by
-    // itself; Qt 5 must be asked before the application exists, or it rounds a 150 % screen up to
-    // 200 %.
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-#endif
+    adjust_qt_before_application();
 }

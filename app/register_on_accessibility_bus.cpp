@@ -33,7 +33,7 @@
 namespace {
 
 // The gate's own connections, apart from Qt's.
-QString session_name() { return QStringLiteral("vantresk-session"); }
+QString session_name() { return QLatin1String(kSessionBusName); }
 QString accessibility_name() { return QStringLiteral("vantresk-a11y"); }
 
 QString launcher() { return QStringLiteral("org.a11y.Bus"); }

@@ -5,9 +5,10 @@
 
   figures.py window WINDOW_BENCH.json
       the window table, from Google Benchmark's JSON with aggregates
-  figures.py startup STARTUP_LINES WINDOW_BENCH.json SESSION_LINE
-      the start-up table, the long session and the goals; STARTUP_LINES holds one line per run,
-      "PLATFORM PROGRAM first_paint_us=... peak_kb=...", taken in rounds
+  figures.py startup STARTUP_LINES WINDOW_BENCH.json SESSION_LINE EVENING_LINES
+      the start-up table, the long session, the evening and the goals; STARTUP_LINES holds one
+      line per run, "PLATFORM PROGRAM first_paint_us=... peak_kb=...", taken in rounds;
+      EVENING_LINES one per run of long_session --evening, "PLACE ACCESSIBILITY rss_kb_at_100=..."
 """
 import json
 import statistics
@@ -77,7 +78,27 @@ PLACES = {"x": "X server (Xvfb)", "gnome-x": "GNOME on X (Xvfb)", "xfce-x": "Xfc
           "mutter": "GNOME (mutter)", "kwin": "Plasma (kwin)", "offscreen": "offscreen"}
 
 
-def startup(path, window_json, session_line):
+def fields_of(line):
+    return dict(w.split("=", 1) for w in line.split() if "=" in w)
+
+
+EVENING_PLACES = {"offscreen": "offscreen", "x": "X (Xvfb, openbox)", "weston": "Wayland (weston)"}
+EVENING_LIMIT_KB = 2048
+"""How far resident memory may rise from pair 100 to the end of the evening."""
+
+
+def read_evening(path):
+    """[(place, accessibility, {field: value}), ...] in the order run."""
+    runs = []
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 3:
+                runs.append((words[0], words[1], fields_of(line)))
+    return runs
+
+
+def startup(path, window_json, session_line, evening_path):
     change_us = medians(window_json)["CardChange"][0]
     runs = read_runs(path)
     rounds = len(runs.get(("x", "game"), []))
@@ -107,7 +128,7 @@ def startup(path, window_json, session_line):
             row(f"start-up, {place.split(' (')[0]}", "ms", [t for t, _ in command],
                 [t for t, _ in game])
 
-    session = dict(w.split("=", 1) for w in session_line.split() if "=" in w)
+    session = fields_of(session_line)
     start, at_1000, end, peak = (int(session[k]) for k in
                                  ("rss_kb_at_start", "rss_kb_at_1000", "rss_kb_at_end", "peak_kb"))
     print()
@@ -115,6 +136,23 @@ def startup(path, window_json, session_line):
     print(f"resident after New Game {start / 1024:.1f} MB, at change 1,000 {at_1000 / 1024:.1f} MB, "
           f"at change 10,000 {end / 1024:.1f} MB ({(end - at_1000) * 100 / at_1000:+.1f}%); "
           f"peak {peak / 1024:.1f} MB")
+
+    evening = read_evening(evening_path)
+    if evening:
+        pairs = int(evening[0][2].get("pairs", 0))
+        print()
+        print(f"Evening: {pairs:,} New Game and card change pairs in one process, played through Qt "
+              "Test's input,")
+        print("without the pause; resident memory")
+        print("(accessibility as the session says it; Qt's bridge as QAccessible::isActive() found it,")
+        print("which Qt 5 switches on wherever the bus address is on the X root window)")
+        print(f"{'where':<22} {'accessibility':<14} {'bridge':<7} {'at pair 100':>12} {'at the end':>12}"
+              f" {'rise':>9}")
+    for place, access, run in evening:
+        at_100, end = int(run["rss_kb_at_100"]), int(run["rss_kb_at_end"])
+        bridge = "on" if run.get("accessible") == "1" else "off"
+        print(f"{EVENING_PLACES.get(place, place):<22} {access:<14} {bridge:<7} {at_100 / 1024:9.1f} MB"
+              f" {end / 1024:9.1f} MB {(end - at_100) / 1024:+6.2f} MB")
 
     print()
     print("Goals")
@@ -140,12 +178,17 @@ def startup(path, window_json, session_line):
          f"card change under a millisecond beyond its pause ({change_us:.0f} us)")
     goal(end - at_1000 <= at_1000 / 100,
          "memory flat over 10,000 card changes (at change 10,000 at most 1% above change 1,000)")
+    for place, access, run in evening:
+        rise = int(run["rss_kb_at_end"]) - int(run["rss_kb_at_100"])
+        goal(rise <= EVENING_LIMIT_KB,
+             f"memory flat over the evening, {EVENING_PLACES.get(place, place)}, accessibility "
+             f"{access} (at most 2 MB above pair 100: {rise / 1024:+.2f} MB)")
 
 
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "window":
         window(sys.argv[2])
-    elif len(sys.argv) == 5 and sys.argv[1] == "startup":
-        startup(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 6 and sys.argv[1] == "startup":
+        startup(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     else:
         sys.exit(__doc__)

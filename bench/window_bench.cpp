@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QWindow>
+#include <chrono>
 #include <memory>
 
 #include "main_window.h"
@@ -29,6 +30,8 @@ public:
         ::close(null);
     }
     ~StdoutToNull() {
+        // The trace's writer thread may still be writing lines, which must not reach the report.
+        wait_for_stdout(std::chrono::seconds(5));
         ::dup2(saved_, STDOUT_FILENO);
         ::close(saved_);
     }
@@ -118,11 +121,15 @@ void BM_CardChange_Evaluate(benchmark::State& state) {
 }
 BENCHMARK(BM_CardChange_Evaluate)->Unit(benchmark::kMicrosecond);
 
+// One line handed to the writer thread, idle as a card change finds it, until it is written: the
+// wall time is the line's way to the descriptor, the CPU time the user interface thread's part.
 void BM_CardChange_TraceLine(benchmark::State& state) {
     StdoutToNull quiet;
     const Hand hand = deal(process_engine());
-    for (auto _ : state)
+    for (auto _ : state) {
         write_to_stdout(to_string(hand) + "\n");
+        wait_for_stdout(std::chrono::seconds(5));
+    }
 }
 BENCHMARK(BM_CardChange_TraceLine)->Unit(benchmark::kMicrosecond);
 

@@ -151,6 +151,9 @@ DESKTOP_TEST_PACKAGES+=(xfwm4 $(lxqt_qt_plugins) sway)
 # xwininfo (x11-utils) finds the game's window on an Xwayland; xrdb (x11-xserver-utils) sets
 # Xft.dpi for the tests of the window's scale.
 DESKTOP_TEST_PACKAGES+=(x11-utils x11-xserver-utils)
+# The desktop's font in the game's widgets: Xfce's Noto Sans and GNOME's Cantarell, whose text the
+# test measures; dbus-python serves GNOME's settings as the desktop settings portal does.
+DESKTOP_TEST_PACKAGES+=(fonts-noto-core fonts-cantarell python3-dbus)
 # gdb gives every thread's call stack of a game that does not end when it should.
 DESKTOP_TEST_PACKAGES+=(gdb)
 

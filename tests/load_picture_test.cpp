@@ -328,8 +328,8 @@ private slots:
             for (int n = 0; !done; ++n) {
                 // A fresh link renamed over the card: the name always exists.
                 ::unlink(next.constData());
-                ::link(n % 2 ? fifo.constData() : picture.constData(), next.constData());
-                ::rename(next.constData(), card.constData());
+                if (::link(n % 2 ? fifo.constData() : picture.constData(), next.constData()) == 0)
+                    ::rename(next.constData(), card.constData());
                 if (loads != seen) {
                     seen = loads;
                     still.restart();

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Vantresk developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Runs the built render_cards tool against the real deck and against broken decks.
+// Runs the built render_cards tool against the real deck and against broken decks and fonts.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -26,9 +27,11 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun render(const QString& deck, const QString& out_dir) {
+ToolRun render(const QString& deck, const QString& out_dir, const QString& font = CARD_FONT,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess tool;
-    tool.start(RENDER_CARDS, {deck, out_dir});
+    tool.setProcessEnvironment(environment);
+    tool.start(RENDER_CARDS, {deck, font, out_dir});
     tool.waitForFinished(-1);
     const int code = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
     return {code, QString::fromLocal8Bit(tool.readAllStandardError())};
@@ -209,6 +212,61 @@ TEST_F(RenderedDeck, IndexNamesTheRank) {
                 EXPECT_NE(indices[i], indices[j]) << mark << i + 1 << " and " << mark << j + 1;
             }
         }
+    }
+}
+
+// The machine's fonts and fontconfig settings, and the user's Qt settings, do not reach the
+// pictures: a fontconfig configuration that puts another face in place of every family and
+// changes how glyphs are drawn, and a scale and font resolution of a desktop's, leave every byte
+// as it was.
+TEST_F(RenderedDeck, PicturesDoNotDependOnTheMachinesFontsOrSettings) {
+    ASSERT_EQ(exit_code_, 0) << err_.toStdString();
+    QTemporaryDir dir;
+    QFile config(dir.filePath("fonts.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QString("<?xml version='1.0'?><!DOCTYPE fontconfig SYSTEM 'fonts.dtd'>"
+                         "<fontconfig><dir>/usr/share/fonts</dir><cachedir>%1</cachedir>"
+                         "<match target='pattern'><edit name='family' mode='assign' "
+                         "binding='strong'><string>DejaVu Sans Mono</string></edit>"
+                         "<edit name='hintstyle' mode='assign'><const>hintfull</const></edit>"
+                         "<edit name='embolden' mode='assign'><bool>true</bool></edit>"
+                         "</match></fontconfig>\n")
+                     .arg(dir.filePath("cache"))
+                     .toUtf8());
+    config.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FONTCONFIG_FILE", config.fileName());
+    environment.insert("QT_SCALE_FACTOR", "2");
+    environment.insert("QT_FONT_DPI", "144");
+
+    const ToolRun run = render(CARD_DECK, dir.filePath("card"), CARD_FONT, environment);
+
+    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    for (const QString& name : QDir(out()).entryList(QDir::Files)) {
+        QFile ours(out() + "/" + name);
+        QFile theirs(dir.filePath("card/" + name));
+        ASSERT_TRUE(ours.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(theirs.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_TRUE(ours.readAll() == theirs.readAll()) << name.toStdString();
+    }
+}
+
+// Without its font the tool stops: the indices must not be drawn in whatever the machine has.
+TEST(RenderCardsFont, RefusesAMissingOrBrokenFontAndWritesNothing) {
+    QTemporaryDir dir;
+    QFile not_a_font(dir.filePath("not-a-font.ttf"));
+    ASSERT_TRUE(not_a_font.open(QIODevice::WriteOnly));
+    not_a_font.write("this is not a font\n");
+    not_a_font.close();
+    const QString out = dir.filePath("card");
+    for (const QString& font : {dir.filePath("absent.ttf"), not_a_font.fileName(), dir.path()}) {
+        SCOPED_TRACE(font.toStdString());
+        const ToolRun run = render(CARD_DECK, out, font);
+        EXPECT_NE(run.exit_code, 0);
+        EXPECT_TRUE(run.err.startsWith("render_cards: ")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(font)) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_FALSE(QDir(out).exists());
     }
 }
 

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The Vantresk developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Runs the built render_icon tool against the real deck and against a deck without the cards.
+// Runs the built render_icon tool against the real deck and against a deck without the cards, a
+// missing font and a file that is no font.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -49,7 +50,7 @@ Coverage coverage(const QImage& image) {
 TEST(RenderIcon, EverySizeShowsHeartsOnASeeThroughGround) {
     QTemporaryDir dir;
     const QStringList sizes{"16", "22", "24", "32", "48", "64", "128", "256"};
-    ASSERT_EQ(render(QStringList{CARD_DECK, dir.path()} + sizes), 0);
+    ASSERT_EQ(render(QStringList{CARD_DECK, CARD_FONT, dir.path()} + sizes), 0);
     for (const QString& size : sizes) {
         SCOPED_TRACE(size.toStdString());
         const QImage icon(dir.filePath(size + ".png"));
@@ -74,9 +75,11 @@ TEST(RenderIcon, RefusesWhatItCannotMakeAndWritesNothing) {
         "<rect id='back' width='10' height='10' fill='blue'/></svg>");
     file.close();
     const QString out = dir.filePath("icon");
-    EXPECT_NE(render({deck, out, "16"}), 0);
-    EXPECT_NE(render({dir.filePath("absent.svgz"), out, "16"}), 0);
-    EXPECT_NE(render({CARD_DECK, out, "8"}), 0);
+    EXPECT_NE(render({deck, CARD_FONT, out, "16"}), 0);
+    EXPECT_NE(render({dir.filePath("absent.svgz"), CARD_FONT, out, "16"}), 0);
+    EXPECT_NE(render({CARD_DECK, CARD_FONT, out, "8"}), 0);
+    EXPECT_NE(render({CARD_DECK, dir.filePath("absent.ttf"), out, "16"}), 0);
+    EXPECT_NE(render({CARD_DECK, deck, out, "16"}), 0);
     EXPECT_FALSE(QDir(out).exists());
 }
 

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: The Vantresk developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Checks with reuse that every file of the source tree states its licence. In a git work tree
-# reuse asks git which files are build output; in a tree without git (an unpacked tarball, or
-# git not installed) it would read the build folders too, so it lints a copy without them.
-# Usage: reuse_lint.sh SOURCE_DIR
+# Checks with reuse that every file of the source tree states its licence. reuse asks git which
+# files are the project's: outside a git work tree it would lint whatever else lies there too
+# (build folders, an unpacked tarball's additions), and so would it a distribution's packaging,
+# debian/, and Debian's build folders, obj-*, which git does not know either. There the check
+# says why and exits with SKIP_CODE.
+# Usage: reuse_lint.sh SOURCE_DIR SKIP_CODE
 set -euo pipefail
 src=$1
-if command -v git >/dev/null && git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    exec reuse --root "$src" lint
-fi
-copy=$(mktemp -d)
-trap 'rm -rf "$copy"' EXIT
-# What the project's .gitignore names: build folders, editor and Python caches.
-tar --create --directory="$src" --exclude='./build*' --exclude=./out --exclude='*.swp' \
-    --exclude=__pycache__ . |
-    tar --extract --directory="$copy"
-reuse --root "$copy" lint
+skip_code=$2
+skip() {
+    echo "licences_reuse_lint skipped: $*"
+    exit "$skip_code"
+}
+command -v git >/dev/null || skip "git is not installed, which tells the sources from the rest"
+top=$(git -C "$src" rev-parse --show-toplevel 2>/dev/null) || top=
+[ "$top" = "$(cd "$src" && pwd -P)" ] || skip "$src is not a git checkout (a tarball?)"
+for other in "$src"/debian "$src"/obj-*; do
+    [ ! -e "$other" ] || skip "${other#"$src"/}/ lies beside the sources (a package build?)"
+done
+exec reuse --root "$src" lint

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -203,7 +204,9 @@ public:
         if (saved_ < 0) return;
         const std::string unread = path_.isEmpty() ? std::string() : text();
         restore();
-        if (!unread.empty()) write_to_stdout(unread);
+        if (unread.empty()) return;
+        write_to_stdout(unread);
+        wait_for_stdout(kWrittenWithin);
     }
     RedirectedStdout(const RedirectedStdout&) = delete;
     RedirectedStdout& operator=(const RedirectedStdout&) = delete;
@@ -211,9 +214,11 @@ public:
     // Whether standard output went where it was asked to.
     bool redirected() const { return redirected_; }
 
-    // Standard output goes back to where it was; what waited for the other one is forgotten.
+    // Standard output goes back to where it was, once the trace's writer has written what waits
+    // for the other one, or after a few seconds, if its reader never took it; that is forgotten.
     void restore() {
         if (saved_ < 0) return;
+        wait_for_stdout(kWrittenWithin);
         forget_waiting_stdout();
         ::dup2(saved_, STDOUT_FILENO);
         ::close(saved_);
@@ -239,6 +244,8 @@ private:
             redirected_ = ::close(STDOUT_FILENO) == 0;
         }
     }
+
+    static constexpr std::chrono::seconds kWrittenWithin{5};
 
     QTemporaryFile temporary_;
     QString path_;

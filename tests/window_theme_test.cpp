@@ -10,8 +10,10 @@
 //   stylesheet  an application style sheet with light text on a dark grey (-stylesheet)
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPalette>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -96,6 +98,9 @@ QRect text_area(QWidget* widget) {
     return widget->rect();
 }
 
+// qt5ct's own dark colour scheme.
+constexpr char kQt5ctDarker[] = "/usr/share/qt5ct/colors/darker.conf";
+
 QPalette dark_palette() {
     QPalette palette;
     palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
@@ -116,17 +121,34 @@ void expect_dark_palette() {
     QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 128);
 }
 
+// Where a theme is a plugin, what is missing for it, once the application exists: empty where
+// it is installed, so that a theme that is there but does not take fails.
+QString missing_qt5ct() {
+    if (!QFileInfo::exists(kQt5ctDarker))
+        return QString("qt5ct is not installed (no %1)").arg(kQt5ctDarker);
+    for (const QString& folder : QCoreApplication::libraryPaths())
+        if (QFileInfo::exists(folder + "/platformthemes/libqt5ct.so")) return {};
+    return "qt5ct is not installed (no platformthemes/libqt5ct.so in Qt's plugin folders)";
+}
+QString missing_adwaita() {
+    if (QStyleFactory::keys().contains("Adwaita-Dark", Qt::CaseInsensitive)) return {};
+    return "the Adwaita-Dark style is not installed (adwaita-qt)";
+}
+QString nothing_missing() { return {}; }
+
 // A dark theme as a desktop would set it up: before the QApplication exists, through the
 // environment or the arguments Qt reads, with `config` a folder of its own to write in; then,
-// once the application exists, what is left to do and the check that it took.
+// once the application exists, whether the theme is installed at all, what is left to do and
+// the check that it took.
 struct Setup {
     const char* name;
     bool (*before)(const QString& config, std::vector<std::string>& arguments);
+    QString (*missing)();
     void (*after)();
 };
 
 const Setup kSetups[] = {
-    {"palette", [](const QString&, std::vector<std::string>&) { return true; },
+    {"palette", [](const QString&, std::vector<std::string>&) { return true; }, nothing_missing,
      [] {
          QApplication::setPalette(dark_palette());
          expect_dark_palette();
@@ -137,21 +159,19 @@ const Setup kSetups[] = {
          QDir().mkpath(dir);
          QFile conf(dir + "/qt5ct.conf");
          if (!conf.open(QIODevice::WriteOnly)) return false;
-         conf.write(
-             "[Appearance]\n"
-             "color_scheme_path=/usr/share/qt5ct/colors/darker.conf\n"
-             "custom_palette=true\n"
-             "style=Fusion\n");
+         conf.write("[Appearance]\ncolor_scheme_path=" + QByteArray(kQt5ctDarker) +
+                    "\ncustom_palette=true\nstyle=Fusion\n");
          qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
          qputenv("QT_QPA_PLATFORMTHEME", "qt5ct");
          return true;
      },
-     expect_dark_palette},
+     missing_qt5ct, expect_dark_palette},
     {"adwaita",
      [](const QString&, std::vector<std::string>& arguments) {
          arguments.insert(arguments.end(), {"-style", "Adwaita-Dark"});
          return true;
      },
+     missing_adwaita,
      [] {
          expect_dark_palette();
          QCOMPARE(QApplication::style()->objectName().toLower(), QString("adwaita-dark"));
@@ -165,7 +185,7 @@ const Setup kSetups[] = {
          arguments.insert(arguments.end(), {"-stylesheet", path.toStdString()});
          return true;
      },
-     [] { QVERIFY(!qApp->styleSheet().isEmpty()); }},
+     nothing_missing, [] { QVERIFY(!qApp->styleSheet().isEmpty()); }},
 };
 
 // The setup named by the first argument.
@@ -187,6 +207,12 @@ class WindowThemeTest : public QObject {
 
 private slots:
     void initTestCase() {
+        const QString missing = setup->missing();
+        if (!missing.isEmpty()) {
+            // QSKIP with one argument fails clang's pedantic check of variadic macros.
+            QTest::qSkip(qPrintable(missing), __FILE__, __LINE__);
+            return;
+        }
         QVERIFY(fixture_.make_folder());
         setup->after();
         if (QTest::currentTestFailed()) return;

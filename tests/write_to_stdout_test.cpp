@@ -1,14 +1,18 @@
 // SPDX-FileCopyrightText: The Vantresk developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Standard output that is closed, full, paused or cut short: play goes on, a paused reader gets
-// every line once it reads again, a line that cannot be written whole for good is dropped or
-// ended, and no line after it is torn.
+// Standard output that is closed, full, paused, cut short or a terminal the program may not open
+// anew: play goes on, a paused reader gets every line once it reads again, a line that cannot be
+// written whole for good is dropped or ended, no line after it is torn, and lines dropped while
+// the reader paused are counted once on standard error, however long standard error pauses too.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 
 #include <termios.h>
 
@@ -17,6 +21,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "descriptor.h"
 #include "guard_standard_streams.h"
@@ -120,6 +127,21 @@ Stalled stopped_terminal() {
     return terminal;
 }
 
+// A stopped terminal whose open file description another program has set O_NONBLOCK on: a write
+// meets EAGAIN rather than waiting.
+Stalled stopped_terminal_without_blocking() {
+    Stalled terminal = stopped_terminal();
+    if (terminal.made) terminal.made = ::fcntl(terminal.fd, F_SETFL, O_NONBLOCK) == 0;
+    return terminal;
+}
+
+// A pipe read at once: nothing stalls.
+Stalled read_pipe() {
+    int fds[2];
+    if (::pipe(fds) != 0) return {-1, -1, false};
+    return {fds[1], fds[0], true};
+}
+
 // A pipe another writer has filled to the brim, then made blocking again: a plain write would
 // block until the reader drains it. The filler is NUL bytes.
 Stalled full_pipe() {
@@ -172,13 +194,20 @@ std::vector<std::string> change_cards(TestMain& w, int changes) {
     return lines;
 }
 
-// Standard error goes into a file until the end of the object; text() reads it back.
+// Standard error goes into a file, which text() reads back, or onto a descriptor the test has
+// made, until the end of the object.
 class RedirectedStderr {
 public:
     RedirectedStderr() {
         if (!file_.open()) qFatal("cannot make a file to capture standard error in");
         saved_ = ::dup(STDERR_FILENO);
         ::dup2(file_.handle(), STDERR_FILENO);
+    }
+    // Onto `fd`, which the object then owns.
+    explicit RedirectedStderr(int fd) {
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
     }
     ~RedirectedStderr() {
         ::dup2(saved_, STDERR_FILENO);
@@ -195,6 +224,31 @@ private:
     QTemporaryFile file_;
     int saved_ = -1;
 };
+
+// What the writer says on standard error of `dropped` lines.
+std::string dropped_note(int dropped) {
+    return "vantresk: " + std::to_string(dropped) +
+           (dropped == 1 ? " trace line" : " trace lines") +
+           " dropped while standard output was not read";
+}
+
+// Whether `text` ends with `end`.
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Line `n` of the numbered lines, all of one size with their line end.
+std::string numbered_line(int n) {
+    constexpr std::size_t kLineSize = 64;
+    std::string line = std::to_string(n);
+    line.resize(kLineSize - 1, '.');
+    return line;
+}
+
+// How long a writer that has nothing to wait for may take to write what it was given. Generous:
+// it is there to end a broken test, not to time a working one.
+constexpr std::chrono::seconds kWrittenWithin{5};
 
 }  // namespace
 
@@ -240,6 +294,8 @@ private slots:
         // the next.
         QTest::newRow("terminal nobody reads") << MakeStalled(stalled_terminal) << 500 << true;
         QTest::newRow("terminal stopped with Ctrl+S") << MakeStalled(stopped_terminal) << 6 << true;
+        QTest::newRow("terminal stopped, O_NONBLOCK set by another program")
+            << MakeStalled(stopped_terminal_without_blocking) << 6 << true;
     }
     void playGoesOnWhateverStandardOutputIs() {
         QFETCH(MakeStalled, make);
@@ -251,7 +307,7 @@ private slots:
         QVERIFY(output.made);
         const Descriptor unread(output.unread);
         int flags = 0, flags_after = 0;
-        std::size_t waiting = 0;
+        bool all_gone = false;
         std::string expected, read;
         {
             RedirectedStdout out(RedirectedStdout::Onto{output.fd});
@@ -259,7 +315,9 @@ private slots:
             flags = ::fcntl(STDOUT_FILENO, F_GETFL);
             expected = as_read(change_cards(w, changes), ::isatty(STDOUT_FILENO));
             flags_after = ::fcntl(STDOUT_FILENO, F_GETFL);
-            waiting = waiting_for_stdout();
+            // A reader gone for good leaves nothing waiting once the writer has met it; one that
+            // pauses holds the writer in its write, with the rest waiting behind.
+            all_gone = wait_for_stdout(kept ? std::chrono::seconds(0) : kWrittenWithin);
             if (kept) {
                 ::tcflow(STDOUT_FILENO, TCOON);
                 read = read_while_playing(unread.fd, [&](const std::string& text) {
@@ -271,7 +329,7 @@ private slots:
         QCOMPARE(w.pauses, changes);
         QCOMPARE(shown_hand(w), w.data);
         QCOMPARE(ticked(w), kNoneTicked);
-        QCOMPARE(waiting > 0, kept);
+        QCOMPARE(all_gone, !kept);
         if (kept) QVERIFY(read == expected);
     }
 
@@ -304,45 +362,198 @@ private slots:
         QCOMPARE(read_in_pause, expected);
     }
 
-    // Lines past a megabyte waiting are dropped whole; the rest go out in order once the reader
-    // drains the pipe, and then standard error says, once, how many were dropped.
-    void pastTheCapLinesAreDroppedAndCounted() {
-        const Stalled output = full_pipe();
+    // Lines past a megabyte waiting are dropped whole, the rest go out in order once the reader
+    // reads again, and standard error then says once how many were dropped. Where standard error
+    // pauses too, the count is kept until it takes it, and said once still.
+    void linesPastTheCapAreCountedAndSaidOnce_data() {
+        QTest::addColumn<MakeStalled>("makeOut");
+        QTest::addColumn<MakeStalled>("makeErr");
+        QTest::newRow("pipe filled, standard error read")
+            << MakeStalled(full_pipe) << MakeStalled(read_pipe);
+        QTest::newRow("pipe filled, standard error a pipe filled too")
+            << MakeStalled(full_pipe) << MakeStalled(full_pipe);
+        QTest::newRow("terminal nobody reads, standard error stopped with Ctrl+S")
+            << MakeStalled(stalled_terminal) << MakeStalled(stopped_terminal);
+        QTest::newRow("terminal stopped with Ctrl+S, standard error too")
+            << MakeStalled(stopped_terminal) << MakeStalled(stopped_terminal);
+    }
+    void linesPastTheCapAreCountedAndSaidOnce() {
+        QFETCH(MakeStalled, makeOut);
+        QFETCH(MakeStalled, makeErr);
+        const Stalled output = makeOut(), error = makeErr();
+        QVERIFY(output.made);
+        QVERIFY(error.made);
+        const Descriptor unread(output.unread), unread_error(error.unread);
+        const bool out_terminal = ::isatty(output.fd), err_terminal = ::isatty(error.fd);
+        // Past the megabyte by more than a terminal's own buffer holds.
+        const int lines = int((std::size_t(1) << 20) / (numbered_line(0).size() + 1)) + 1000;
+        const std::string end_out = as_read({"end"}, out_terminal);
+        const std::string end_err = as_read({"end"}, err_terminal);
+        std::string read, said;
+        {
+            // Nothing in here may fail a check: the test's own report would wait for the reader.
+            RedirectedStderr err(error.fd);
+            {
+                RedirectedStdout out(RedirectedStdout::Onto{output.fd});
+                for (int n = 0; n < lines; ++n)
+                    write_to_stdout(numbered_line(n) + "\n");
+                ::tcflow(STDOUT_FILENO, TCOON);
+                // Once the writer has caught up, a last line closes what the reader gets.
+                bool ended = false;
+                read = read_while_playing(unread.fd, [&](const std::string& text) {
+                    if (!ended && waiting_for_stdout() == 0) {
+                        write_to_stdout("end\n");
+                        ended = true;
+                    }
+                    return ended && ends_with(text, end_out);
+                });
+            }
+            // The reader has caught up: the count is said now, not at the finish, as soon as
+            // standard error takes it.
+            ::tcflow(STDERR_FILENO, TCOON);
+            said = read_while_playing(unread_error.fd, [](const std::string& text) {
+                return text.find('\n') != std::string::npos;
+            });
+            // Nothing is said again at the finish: a line of the test's own after it shows that.
+            finish_writing_stdout(std::chrono::milliseconds(0));
+            if (::write(STDERR_FILENO, "end\n", 4) == 4)
+                said += read_while_playing(unread_error.fd, [&](const std::string& text) {
+                    return ends_with(text, end_err);
+                });
+        }
+        QVERIFY(ends_with(read, end_out));
+        read.resize(read.size() - end_out.size());
+        int got = 0, last = -1;
+        for (std::string line : lines_of(read)) {
+            if (out_terminal && !line.empty() && line.back() == '\r') line.pop_back();
+            const int n = std::atoi(line.c_str());
+            QVERIFY2(n > last && line == numbered_line(n), line.c_str());
+            last = n;
+            ++got;
+        }
+        const int dropped = lines - got;
+        QVERIFY(dropped > 0);
+        QCOMPARE(QByteArray::fromStdString(said),
+                 QByteArray::fromStdString(as_read({dropped_note(dropped), "end"}, err_terminal)));
+    }
+
+    // Lines a reader has not taken when the finish's time is up are dropped, and counted with
+    // the rest; the one being written is among them.
+    void linesLeftAtTheFinishAreCounted() {
+        const Stalled output = stopped_terminal();
         QVERIFY(output.made);
         const Descriptor unread(output.unread);
-        const std::size_t line_size = 64;
-        const int lines = int((std::size_t(1) << 20) / line_size) + 100;
-        std::string expected, read;
         QByteArray said;
-        int dropped = 0;
         {
             RedirectedStderr err;
             {
                 RedirectedStdout out(RedirectedStdout::Onto{output.fd});
-                QVERIFY(out.redirected());
-                for (int n = 0; n < lines; ++n) {
-                    std::string line = std::to_string(n);
-                    line.resize(line_size - 1, '.');
-                    const std::size_t before = waiting_for_stdout();
-                    write_to_stdout(line + "\n");
-                    if (waiting_for_stdout() == before) {
-                        ++dropped;
-                    } else {
-                        QCOMPARE(dropped, 0);
-                        expected += line + "\n";
-                    }
-                }
-                read = read_while_playing(unread.fd, [&](const std::string& text) {
-                    return text.size() >= expected.size();
-                });
-                finish_writing_stdout(std::chrono::milliseconds(0));
+                for (int n = 0; n < 3; ++n)
+                    write_to_stdout(numbered_line(n) + "\n");
+                finish_writing_stdout(std::chrono::milliseconds(100));
             }
-            said = err.text();
+            // The finish gives the count a moment; a loaded machine may take longer.
+            QTRY_VERIFY_WITH_TIMEOUT((said = err.text()).endsWith('\n'), 5000);
         }
-        QVERIFY(dropped > 0);
-        QVERIFY(read == expected);
-        QCOMPARE(said, QByteArray("vantresk: ") + QByteArray::number(dropped) +
-                           " trace lines dropped while standard output was not read\n");
+        QCOMPARE(said.toStdString(), dropped_note(3) + "\n");
+    }
+
+    // Run as another user on a terminal of someone else's (after su), a process may write to the
+    // terminal it inherited but may not open it anew. Every line still arrives, also when the
+    // terminal was stopped meanwhile, and nothing is said of dropped lines.
+    void aTerminalTheProcessMayNotOpenGetsEveryLine_data() {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("read") << false;
+        QTest::newRow("stopped with Ctrl+S, then started") << true;
+    }
+    void aTerminalTheProcessMayNotOpenGetsEveryLine() {
+        QFETCH(bool, stopped);
+        if (::geteuid() != 0) {
+            QTest::qSkip("running a process as another user needs root", __FILE__, __LINE__);
+            return;
+        }
+        const passwd* nobody = ::getpwnam("nobody");
+        const uid_t uid = nobody ? nobody->pw_uid : 65534;
+        const gid_t gid = nobody ? nobody->pw_gid : 65534;
+        // The writer where that user may run it: the build folder may be closed to others.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QFileDevice::Permissions anyone_runs =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+            QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(dir.path(), anyone_runs));
+        const QString copy = dir.path() + "/write_trace_lines";
+        QVERIFY(QFile::copy(WRITE_TRACE_LINES, copy));
+        QVERIFY(QFile::setPermissions(copy, anyone_runs));
+
+        // The terminal as grantpt() leaves it: root's, mode 0620, group tty.
+        const Stalled terminal = stopped ? stopped_terminal() : stalled_terminal();
+        QVERIFY(terminal.made);
+        const Descriptor master(terminal.unread), slave(terminal.fd);
+        const std::string path = ::ptsname(master.fd);
+        // Standard input, whose end lets the writer finish, and descriptor 3, on which it says
+        // how many bytes wait once it has handed its lines over.
+        int in[2], report[2];
+        QVERIFY(::pipe2(in, O_CLOEXEC) == 0);
+        const Descriptor in_read(in[0]);
+        std::optional<Descriptor> in_write(std::in_place, in[1]);
+        QVERIFY(::pipe2(report, O_CLOEXEC) == 0);
+        const Descriptor report_read(report[0]);
+        std::optional<Descriptor> report_write(std::in_place, report[1]);
+        QTemporaryFile errors;
+        QVERIFY(errors.open());
+        std::vector<std::string> args = {QFile::encodeName(copy).toStdString(),
+                                         "[['S', 1], ['H', 10], ['C', 5], ['D', 13], ['S', 7]]",
+                                         "[['H', 2], ['H', 3], ['H', 4], ['H', 5], ['H', 6]]",
+                                         "[['C', 12], ['D', 1], ['S', 9], ['H', 11], ['D', 3]]"};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        // Exit statuses of the child before it runs the writer.
+        constexpr int kNotAnotherUser = 100, kCouldOpenAnew = 101, kNoExec = 102;
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(in_read.fd, STDIN_FILENO);
+            ::dup2(slave.fd, STDOUT_FILENO);
+            ::dup2(errors.handle(), STDERR_FILENO);
+            if (report_write->fd == 3)
+                ::fcntl(3, F_SETFD, 0);
+            else
+                ::dup2(report_write->fd, 3);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(kNotAnotherUser);
+            // The case under test: the terminal may not be opened anew.
+            if (::open(path.c_str(), O_WRONLY | O_NOCTTY) >= 0) ::_exit(kCouldOpenAnew);
+            ::execv(argv[0], argv.data());
+            ::_exit(kNoExec);
+        }
+        QVERIFY(child > 0);
+        report_write.reset();
+        const std::string waiting = read_while_playing(report_read.fd, [](const std::string& text) {
+            return text.find('\n') != std::string::npos;
+        });
+        if (stopped) ::tcflow(slave.fd, TCOON);
+        std::vector<std::string> lines(args.begin() + 1, args.end());
+        const std::string expected = as_read(lines, true);
+        const std::string read = read_while_playing(
+            master.fd, [&](const std::string& text) { return text.size() >= expected.size(); });
+        in_write.reset();
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QVERIFY2(WEXITSTATUS(status) != kNotAnotherUser, "the child could not become nobody");
+        QVERIFY2(WEXITSTATUS(status) != kCouldOpenAnew, "nobody could open the terminal anew");
+        QVERIFY2(WEXITSTATUS(status) != kNoExec, "nobody could not run the writer");
+        QCOMPARE(WEXITSTATUS(status), 0);
+        // Stopped, the terminal held the writer: the lines waited in memory until it started.
+        if (stopped) QVERIFY2(std::atoi(waiting.c_str()) > 0, waiting.c_str());
+        QCOMPARE(read, expected);
+        // The child moved the offset the file's descriptions share.
+        QVERIFY(errors.seek(0));
+        QCOMPARE(errors.readAll(), QByteArray());
     }
 
     // A short write, as on a full disk, leaves part of a line behind. The next line that gets out
@@ -376,7 +587,9 @@ private slots:
         {
             RedirectedStdout out(path);
             QVERIFY(out.redirected());
+            // Each step waits for the writer to have met the disk as the step left it.
             write_to_stdout(before + "\n");
+            QVERIFY(wait_for_stdout(kWrittenWithin));
             full->fill();
             TestMain& w = fixture_.window();
             QTest::mouseClick(w.button("New Game"), Qt::LeftButton);
@@ -384,6 +597,7 @@ private slots:
                 if (hand == hands[2]) full->free();
                 w.data = hand_of(hand);
                 QTest::mouseClick(w.button("card change"), Qt::LeftButton);
+                QVERIFY(wait_for_stdout(kWrittenWithin));
             }
             text = out.text();
         }

@@ -5,10 +5,11 @@
 // whose elements are named like David Bellot's SVG-cards: "club_1".."club_10", "club_jack",
 // "club_queen", "club_king", the same for spade, heart and diamond, and "back".
 //
-// Usage: render_cards DECK.svg[z] OUTDIR
+// Usage: render_cards DECK.svg[z] FONT OUTDIR
 //
 // Each picture is written twice: NAME.bmp, 100 pixels wide, and NAME@2x.bmp, rendered afresh at
-// exactly twice its width and height, for screens of high density.
+// exactly twice its width and height, for screens of high density. The card indices are drawn in
+// the font file FONT alone (see render_environment.h).
 
 #include <QByteArray>
 #include <QColor>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "card_picture.h"
+#include "render_environment.h"
 
 namespace {
 
@@ -103,20 +105,21 @@ bool has_one_colour(const QImage& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Nothing is ever shown, so no display is wanted, whatever the environment says. "minimal"
-    // rather than "offscreen": the latter leaks its screen, which fails sanitizer builds. Fonts
-    // must be asked for, as the card indices are text.
-    qputenv("QT_QPA_PLATFORM", "minimal:enable_fonts");
+    RenderEnvironment environment;
     qInstallMessageHandler(keep_first_message);
     QGuiApplication app(argc, argv);
 
     const QStringList args = QGuiApplication::arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: render_cards DECK.svgz OUTDIR\n");
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: render_cards DECK.svgz FONT OUTDIR\n");
         return 2;
     }
     const QString deck_path = args[1];
-    const QDir out_dir(args[2]);
+    const QDir out_dir(args[3]);
+    const QString font_trouble = environment.load_font(args[2]);
+    if (!font_trouble.isEmpty()) {
+        return fail(font_trouble);
+    }
 
     QFile deck(deck_path);
     if (!deck.open(QIODevice::ReadOnly)) {

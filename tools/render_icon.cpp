@@ -6,8 +6,9 @@
 // smudge, so the small sizes show fewer, larger cards, and the smallest shows the ace alone, so
 // enlarged that its heart fills the icon.
 //
-// Usage: render_icon DECK.svg[z] OUTDIR SIZE...
-// writes OUTDIR/SIZE.png for each SIZE, a square picture with a transparent background.
+// Usage: render_icon DECK.svg[z] FONT OUTDIR SIZE...
+// writes OUTDIR/SIZE.png for each SIZE, a square picture with a transparent background. The card
+// indices are drawn in the font file FONT alone (see render_environment.h).
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "render_environment.h"
 
 namespace {
 
@@ -112,13 +115,17 @@ int fail(const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "minimal:enable_fonts");
+    RenderEnvironment environment;
     QGuiApplication app(argc, argv);
 
     const QStringList args = QGuiApplication::arguments();
-    if (args.size() < 4) {
-        std::fprintf(stderr, "usage: render_icon DECK.svgz OUTDIR SIZE...\n");
+    if (args.size() < 5) {
+        std::fprintf(stderr, "usage: render_icon DECK.svgz FONT OUTDIR SIZE...\n");
         return 2;
+    }
+    const QString font_trouble = environment.load_font(args[2]);
+    if (!font_trouble.isEmpty()) {
+        return fail(font_trouble);
     }
     QFile file(args[1]);
     QSvgRenderer deck;
@@ -133,7 +140,7 @@ int main(int argc, char** argv) {
     // Everything is checked and rendered before anything is written, so a failure leaves no
     // files behind.
     std::vector<int> sizes;
-    for (int i = 3; i < args.size(); ++i) {
+    for (int i = 4; i < args.size(); ++i) {
         bool ok = false;
         const int size = args[i].toInt(&ok);
         if (!ok || size < 16 || size > 1024) {
@@ -158,7 +165,7 @@ int main(int argc, char** argv) {
         icons.push_back(icon);
     }
 
-    const QDir out_dir(args[2]);
+    const QDir out_dir(args[3]);
     if (!out_dir.mkpath(".")) {
         return fail(QString("cannot create folder %1").arg(out_dir.path()));
     }

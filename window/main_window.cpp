@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <chrono>
 #include <string_view>
+#include <thread>
 
 #include "announce.h"
 #include "left_to_right.h"
@@ -180,7 +181,9 @@ void Main::replace_card() {
     write_to_stdout(to_string(data) + "\n");
 }
 
-void Main::pause() { pause_writing_stdout(kPause); }
+// The user interface thread itself sleeps: nothing on the window may change meanwhile, and the
+// trace has a thread of its own.
+void Main::pause() { std::this_thread::sleep_for(kPause); }
 
 void Main::card_dislay() { show_cards(card_labels(), data, devicePixelRatioF()); }
 

@@ -6,9 +6,10 @@ terminal nobody reads until it is full, and a pipe another writer has filled.
 The window answers throughout, as each card change is played to its end through the
 accessibility tree. Once the reader reads again, every line comes out, whole and in order: while
 the game plays on, and after a close or SIGTERM, for which the game waits a moment with its
-window gone. A close then ends with status 0 and a signal as the signal does. A signal during a
-card change's pause lets the change finish and write its line first. The descriptor the game
-shares with the terminal keeps its flags."""
+window gone. A close then ends with status 0 and a signal as the signal does. Lines the reader
+has not taken by then are counted on standard error, and the writer held in the kernel's wait for
+them does not hold the exit. A signal during a card change's pause lets the change finish and
+write its line first. The descriptor the game shares with the terminal keeps its flags."""
 
 import fcntl
 import os
@@ -186,6 +187,26 @@ def test_lines_held_at_the_end_come_out(start_game, build_dir, terminal, end, wh
     assert_in_order(read_lines(master, 4), 4)
     status = run.wait_exit(10)
     assert status == (0 if end == "close" else -signal.SIGTERM), run.stderr()
+
+
+@pytest.mark.parametrize("end, where", [("close", "X"), ("SIGTERM", "weston")])
+def test_lines_never_read_are_counted_at_the_end(start_game, build_dir, terminal, end, where,
+                                                 request):
+    """Two card changes under Ctrl+S, then a close or SIGTERM, and the reader never reads
+    again."""
+    weston = request.getfixturevalue("weston") if where == "weston" else None
+    _, terminal = terminal
+    termios.tcflow(terminal, termios.TCOOFF)
+    run = start_on(start_game, build_dir, terminal, weston)
+    play(run, 2)
+    if end == "close":
+        close(run, weston)
+    else:
+        run.process.send_signal(signal.SIGTERM)
+    status = run.wait_exit(10)
+    assert status == (0 if end == "close" else -signal.SIGTERM), run.stderr()
+    assert run.own_messages() == [
+        "vantresk: 2 trace lines dropped while standard output was not read"]
 
 
 @pytest.mark.parametrize("number", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP],

@@ -10,18 +10,23 @@ import os
 import re
 import subprocess
 
+import desktop as desktop_module
 import processes
 
 
 class Weston:
-    """Weston on ``desktop``, with weston ``modules`` loaded; ``env`` is what a program adds to
-    the desktop's environment to run as its Wayland client."""
+    """Weston on ``desktop``, with weston ``modules`` loaded, its output of ``size`` at ``scale``
+    in an X window of ``x_session`` (a ``sessions.XSession``; the desktop's own unless given);
+    ``env`` is what a program adds to the desktop's environment to run as its Wayland client."""
 
-    def __init__(self, desktop, size=(1024, 768), modules=()):
+    def __init__(self, desktop, size=(1024, 768), modules=(), scale=1, x_session=None,
+                 socket="wayland-vantresk"):
         self.desktop = desktop
         self.size = size
         self.modules = modules
-        self.socket = "wayland-vantresk"
+        self.scale = scale
+        self.x_session = x_session or desktop.session
+        self.socket = socket
         self.env = {"WAYLAND_DISPLAY": self.socket, "QT_QPA_PLATFORM": "wayland",
                     "DISPLAY": None}
         self.xid = None
@@ -31,16 +36,17 @@ class Weston:
         width, height = self.size
         self.process = self.desktop.helper([
             "weston", "--backend=x11-backend.so", self._pixman(), f"--width={width}",
-            f"--height={height}", f"--socket={self.socket}", "--idle-time=0", "--debug",
+            f"--height={height}", f"--scale={self.scale}", f"--socket={self.socket}",
+            "--idle-time=0", "--debug",
             *(["--modules=" + ",".join(os.path.abspath(m) for m in self.modules)]
               if self.modules else [])
-        ], "weston")
+        ], "weston", env=self.x_session.env)
         socket = os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], self.socket)
 
         def ready():
             if self.process.poll() is not None:
                 raise AssertionError("weston ended: " + self.desktop.log("weston"))
-            return os.path.exists(socket) and self.desktop.x.find_window(
+            return os.path.exists(socket) and self.x_session.x.find_window(
                 wm_class="Weston Compositor")
 
         self.xid = processes.wait_for(ready, 60)
@@ -71,6 +77,12 @@ class Weston:
         if not processes.wait_for(shown, timeout):
             raise AssertionError(f"no window on weston within {timeout} s "
                                  f"({game.waiting_on()}); standard error: {game.stderr()}")
+
+    def screenshot(self):
+        """A ``desktop.Picture`` of weston's output, in the X server's pixels: the output's size
+        times its scale."""
+        rect = self.x_session.x.geometry(self.xid)
+        return desktop_module.Picture(rect, self.x_session.x.screenshot(rect))
 
     def activate(self):
         """Gives weston's X window the keyboard, which weston passes to its focused client."""

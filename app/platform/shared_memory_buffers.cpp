@@ -47,10 +47,11 @@ public:
 
 #include "shared_memory_buffers.moc"
 
-void register_shared_memory_buffers() {
+void use_shared_memory_buffers() {
     static const bool registered = [] {
         qRegisterStaticPluginFunction(qt_static_plugin_SharedMemoryBuffersPlugin());
         return true;
     }();
     Q_UNUSED(registered)
+    qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", kSharedMemoryBuffers);
 }

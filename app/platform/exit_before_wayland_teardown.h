@@ -5,5 +5,5 @@
 
 // On Qt's Wayland platform, ends the process at once with the given status, before the window and
 // the application are torn down; on any other platform, returns. Call once the event loop has
-// returned.
+// returned, where its row of the platform table applies.
 void exit_before_wayland_teardown(int status);

@@ -8,5 +8,7 @@
 // that the window paints in anyway.
 inline constexpr const char* kSharedMemoryBuffers = "vantresk-shared-memory";
 
-// Makes it known to Qt's plugin loader; harmless to call again.
-void register_shared_memory_buffers();
+// Makes it known to Qt's plugin loader and has Qt 5's Wayland platform take it
+// (QT_WAYLAND_CLIENT_BUFFER_INTEGRATION); harmless to call again. Call before the QApplication is
+// built, where its row of the platform table applies.
+void use_shared_memory_buffers();
