@@ -165,7 +165,7 @@ BridgeHooks build_bridge_quietly(const std::function<void()>& build) {
         const HiddenBuses hidden;
         build();
         // Made already, or failed at once: the bus is still hidden from a new connection.
-        hooks.shipped = QDBusConnection::sessionBus().isConnected();
+        hooks.reached_session = QDBusConnection::sessionBus().isConnected();
         made = std::move(recorder.made);
     }
     for (QObject* object : made) {

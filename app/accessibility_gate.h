@@ -27,7 +27,8 @@ bool accessibility_gate_applies();
 enum class GateOutcome {
     // Outside the Qt versions it knows: the bridge is left as Qt ships it.
     StoodAside,
-    // The bridge reached the session bus as Qt ships it, or could not be built apart.
+    // This Qt has no object hooks, or the bridge reached the session bus and cannot be taken
+    // from it: it works as Qt ships it.
     Shipped,
     // The platform has no AT-SPI bridge.
     NoBridge,
@@ -49,15 +50,17 @@ struct BridgeHooks {
     // What connects the bridge to the accessibility bus: the signal enabledChanged(bool) and the
     // slot connectA11yBus(QString).
     QObject* connection = nullptr;
-    // The bridge works as Qt ships it, and is left alone: Qt's own default connection to the
-    // session bus was made before, and the bridge reached it, or this Qt has no object hooks and
-    // nothing was built.
+    // Qt's own default connection to the session bus was made before (a platform theme makes
+    // it as the application is built), and the bridge reached it as it was built: it has read
+    // the status, and may have more on its way to it.
+    bool reached_session = false;
+    // This Qt has no object hooks: nothing was built, and the bridge works as Qt ships it.
     bool shipped = false;
     // What was not found of one that was, for a message; empty where both were, and where the
     // platform has no AT-SPI bridge (neither).
     QString missing;
 
-    explicit operator bool() const { return bridge && connection && !shipped; }
+    explicit operator bool() const { return bridge && connection; }
 };
 
 // Runs `build`, which makes Qt's bridge, with the session bus and AT_SPI_BUS_ADDRESS hidden from

@@ -8,12 +8,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -336,6 +338,16 @@ GateOutcome gate_bridge(const QVersionNumber& built, const QVersionNumber& runni
                      "no screen reader will hear the game\n",
                      qPrintable(hooks.missing));
         return GateOutcome::Unknown;
+    }
+    if (hooks.reached_session) {
+        // What the bridge found on the session bus is on its way to it: its connection's word
+        // that accessibility is on, and Debian's Qt 5 also queues a call that switches it on,
+        // which would come before the accessibility bus's connection and leave the bridge on
+        // with nowhere to register. The gate passes "on" in their place.
+        if (!QObject::disconnect(hooks.connection, SIGNAL(enabledChanged(bool)), hooks.bridge,
+                                 SLOT(enabledChanged(bool))))
+            return GateOutcome::Shipped;
+        QCoreApplication::removePostedEvents(hooks.bridge, QEvent::MetaCall);
     }
     auto* gate = new BridgeGate(hooks.bridge, hooks.connection);
     gate->start();
