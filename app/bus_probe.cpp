@@ -55,11 +55,14 @@ BusProbe::BusProbe(const QString& address, std::function<void()> answered)
             return;
         }
     }
+    // Dropped with the probe, as the notifier is.
+    later = std::make_unique<QObject>();
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [call = this->answered] { call(); }, Qt::QueuedConnection);
+        later.get(), [this] { this->answered(); }, Qt::QueuedConnection);
 }
 
 BusProbe::~BusProbe() {
+    later.reset();
     notifier.reset();
     if (fd >= 0) ::close(fd);
 }

@@ -3,17 +3,8 @@
 
 #include "register_on_accessibility_bus.h"
 
-#include "bus_probe.h"
-
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 #include <qpa/qplatformnativeinterface.h>
 
-#include <private/qguiapplication_p.h>
-#include <private/qobject_p.h>
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-#include <private/qobject_p_p.h>
-#endif
 #include <QAccessible>
 #include <QApplication>
 #include <QByteArray>
@@ -23,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -31,127 +23,262 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
+
+#include "accessibility_gate.h"
+#include "bus_probe.h"
 
 namespace {
 
-// The name Qt gives its connection to the accessibility bus.
-QString bus_name() { return QStringLiteral("a11y"); }
+// The gate's own connections, apart from Qt's.
+QString session_name() { return QLatin1String(kSessionBusName); }
+QString accessibility_name() { return QStringLiteral("vantresk-a11y"); }
 
-// Once told that accessibility is on, Qt's bridge asks the registry for its event listeners and
-// embeds the application there, in two calls that block the user interface thread: a registry
-// that takes calls and never answers (stopped, or stuck) holds the window for D-Bus's 25 s
-// each, with accessibility on, and with Qt 5 on X even with it off. Its connection to the
-// accessibility bus is made with a blocking call too, which waits for good on a bus that is
-// stopped, before the window shows. Qt 5.15 and Qt 6 (seen with 6.4; later Qt 6 makes the same
-// calls), on X and on Wayland.
-//
-// The gate stands between the bridge and what switches it: it holds the bridge's connection
-// name, so that Qt connects nowhere by itself, connects once the bus has answered a probe, and
-// passes "on" once the registry has answered a call the gate made without waiting.
+QString launcher() { return QStringLiteral("org.a11y.Bus"); }
+QString launcher_path() { return QStringLiteral("/org/a11y/bus"); }
+QString status_interface() { return QStringLiteral("org.a11y.Status"); }
+QString properties_interface() { return QStringLiteral("org.freedesktop.DBus.Properties"); }
+QString registry() { return QStringLiteral("org.a11y.atspi.Registry"); }
+QString registry_path() { return QStringLiteral("/org/a11y/atspi/registry"); }
+
+// A call that the answering process's main loop must answer itself: D-Bus libraries answer
+// org.freedesktop.DBus.Peer on their own, GDBus from a thread of its own while the main loop is
+// stuck.
+QDBusMessage registered_events() {
+    return QDBusMessage::createMethodCall(registry(), registry_path(), registry(),
+                                          QStringLiteral("GetRegisteredEvents"));
+}
+
+// No answer yet from a process that took the call: asked again.
+bool unanswered(const QDBusError& error) {
+    return error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout;
+}
+
+// The accessibility bus's address on the X root window, where the bus launcher puts it when it
+// has an X display; empty elsewhere.
+QString address_on_x_root() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("xcb"))) return QString();
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!native) return QString();
+    // Qt hands over a new QByteArray, as it does to its bridge.
+    std::unique_ptr<QByteArray> address(reinterpret_cast<QByteArray*>(
+        native->nativeResourceForIntegration(QByteArrayLiteral("AtspiBus"))));
+    return address ? QString::fromLatin1(*address) : QString();
+}
+
+// Qt's bridge, built with no bus in reach, asks nothing by itself: each of its calls blocks the
+// user interface thread until the bus or the part it calls answers, for D-Bus's 25 s, or for good
+// where a bus takes the connection and says nothing (Qt 5.15 and Qt 6, on X and on Wayland). The
+// gate asks everything the bridge would, without waiting, and hands the bridge only what has
+// answered: the accessibility bus's connection once that bus answers a probe, and "on" once the
+// status says so and the registry has answered a call its main loop must answer itself.
 class BridgeGate : public QObject {
     Q_OBJECT
 public:
-    BridgeGate(QPlatformAccessibility* accessibility, QObject* bridge, QObject* status)
-        : QObject(bridge), accessibility(accessibility), bridge(bridge), status(status) {}
+    BridgeGate(QObject* bridge, QObject* connection)
+        : QObject(bridge), bridge(bridge), connection(connection) {}
 
-    // Connects to the bus at `address` once it answers.
-    void reach(const QString& address) {
-        if (reached || probe) return;
-        probe = std::make_unique<BusProbe>(address, [this, address] {
+    void start() {
+        // As Qt reads them: a set variable counts, even empty; an address given so means "on".
+        const bool always_on = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        const QString given = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
+        forced = always_on || !given.isEmpty();
+        wanted = forced;
+        address = given.isEmpty() ? address_on_x_root() : given;
+        if (!address.isEmpty()) reach();
+        const QString session = session_bus_address();
+        if (session.isEmpty()) {
+            // No session bus to ask, as for a program run as root: Qt takes the X root window's
+            // address for "on".
+            no_session();
+            return;
+        }
+        session_probe = std::make_unique<BusProbe>(session, [this, session] {
             // Not from within the probe's own notifier.
             QMetaObject::invokeMethod(
-                this, [this, address] { connect_bus(address); }, Qt::QueuedConnection);
+                this, [this, session] { connect_session(session); }, Qt::QueuedConnection);
         });
     }
 
 public Q_SLOTS:
-    void enabled_changed(bool enabled) {
-        wanted = enabled;
-        if (!enabled)
-            pass(false);
-        else if (!reached)
-            find_bus();
-        else if (!asking)
-            ask();
+    // A screen reader started or stopped: the status says so here.
+    void properties_changed(const QString& interface, const QVariantMap&, const QStringList&) {
+        if (interface == status_interface()) read_status();
     }
 
-    // A screen reader started after the game says so here.
-    void properties_changed(const QString& interface, const QVariantMap& changed,
-                            const QStringList&) {
-        if (interface != QLatin1String("org.a11y.Status")) return;
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-        // Qt 5 and Qt 6 before 6.5 read the status once, and again only when the status
-        // service comes back: a screen reader started after the game went unheard.
-        QMetaObject::invokeMethod(status, "serviceRegistered", Qt::DirectConnection);
-#endif
-        // Where the bus address came from the X root window, Qt 6 takes accessibility for on
-        // from the start but tells the bridge nothing, so that the status turning on is no
-        // change to it; Qt 5 switches on there at once, through the gate.
-        const bool on = changed.value(QStringLiteral("IsEnabled")).toBool() ||
-                        changed.value(QStringLiteral("ScreenReaderEnabled")).toBool();
-        if (on && !accessibility->isActive()) enabled_changed(true);
+    // The registry's word that listeners changed, held for the bridge until the registry
+    // answers a call.
+    void listeners_changed(const QDBusMessage& news) {
+        held_news.push_back(news);
+        pass_news();
     }
 
 private:
-    // The address from the bus launcher, as Qt asks for it, without waiting.
-    void find_bus() {
-        if (probe || finding) return;
-        finding = true;
-        const QDBusMessage get = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-        auto* call =
-            new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get), this);
-        connect(call, &QDBusPendingCallWatcher::finished, this,
-                [this](QDBusPendingCallWatcher* done) {
-                    done->deleteLater();
-                    finding = false;
-                    const QDBusPendingReply<QString> address = *done;
-                    if (address.isValid() && !address.value().isEmpty()) reach(address.value());
-                });
+    void no_session() {
+        if (!address.isEmpty()) wanted = true;
+        ask();
     }
 
-    void connect_bus(const QString& address) {
-        probe.reset();
-        // In the bridge's own way, which sets its connection, without its "on" that would reach
-        // the registry at once.
-        QDBusConnection::disconnectFromBus(bus_name());
-        const bool blocked = status->blockSignals(true);
-        QMetaObject::invokeMethod(status, "connectA11yBus", Qt::DirectConnection,
-                                  Q_ARG(QString, address));
-        status->blockSignals(blocked);
-        reached = QDBusConnection(bus_name()).isConnected();
-        if (reached && wanted && !asking) ask();
+    void connect_session(const QString& session) {
+        session_probe.reset();
+        // The bus answered its first line just now: the connection is made at once.
+        QDBusConnection bus = QDBusConnection::connectToBus(session, session_name());
+        if (!bus.isConnected()) {
+            no_session();
+            return;
+        }
+        bus.connect(launcher(), launcher_path(), properties_interface(),
+                    QStringLiteral("PropertiesChanged"), this,
+                    SLOT(properties_changed(QString, QVariantMap, QStringList)));
+        // A launcher that starts, or starts again, after the game: asked as Qt asks.
+        auto* watcher = new QDBusServiceWatcher(launcher(), bus,
+                                                QDBusServiceWatcher::WatchForRegistration, this);
+        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &BridgeGate::ask_launcher);
+        ask_launcher();
+    }
+
+    void ask_launcher() {
+        read_status();
+        if (address.isEmpty()) find_bus();
+    }
+
+    // Both of the status's switches, in one call; a launcher that took the call and has not
+    // answered yet is asked again.
+    void read_status() {
+        if (reading) return;
+        reading = true;
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            launcher(), launcher_path(), properties_interface(), QStringLiteral("GetAll"));
+        get << status_interface();
+        when_answered(
+            QDBusConnection(session_name()).asyncCall(get), [this](QDBusPendingCallWatcher* done) {
+                reading = false;
+                const QDBusPendingReply<QVariantMap> status = *done;
+                if (unanswered(status.error())) {
+                    read_status();
+                    return;
+                }
+                const QVariantMap values = status.value();
+                want(forced || values.value(QStringLiteral("ScreenReaderEnabled")).toBool() ||
+                     values.value(QStringLiteral("IsEnabled")).toBool());
+            });
+    }
+
+    // The address from the bus launcher, as Qt asks for it.
+    void find_bus() {
+        if (finding) return;
+        finding = true;
+        const QDBusMessage get = QDBusMessage::createMethodCall(
+            launcher(), launcher_path(), launcher(), QStringLiteral("GetAddress"));
+        when_answered(
+            QDBusConnection(session_name()).asyncCall(get), [this](QDBusPendingCallWatcher* done) {
+                finding = false;
+                const QDBusPendingReply<QString> found = *done;
+                if (unanswered(found.error())) {
+                    find_bus();
+                } else if (found.isValid() && !found.value().isEmpty() && address.isEmpty()) {
+                    address = found.value();
+                    reach();
+                }
+            });
+    }
+
+    void want(bool on) {
+        wanted = on;
+        if (on) {
+            ask();
+        } else if (passed) {
+            passed = false;
+            pass(false);
+        }
+    }
+
+    // Connects the bridge to the accessibility bus once that bus answers.
+    void reach() {
+        bus_probe = std::make_unique<BusProbe>(address, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { connect_bus(); }, Qt::QueuedConnection);
+        });
+    }
+
+    void connect_bus() {
+        bus_probe.reset();
+        // The bridge's own way, which keeps the connection where its calls find it; it says
+        // nothing to the bridge while it takes accessibility for off, as it does here.
+        if (!QMetaObject::invokeMethod(connection, "connectA11yBus", Qt::DirectConnection,
+                                       Q_ARG(QString, address))) {
+            say_not_heard("connectA11yBus(QString) did not run");
+            return;
+        }
+        QDBusConnection::connectToBus(address, accessibility_name());
+        reached = true;
+        ask();
     }
 
     void ask() {
+        if (!wanted || !reached || asking || passed) return;
         asking = true;
-        const QDBusMessage ping = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-        auto* call = new QDBusPendingCallWatcher(QDBusConnection(bus_name()).asyncCall(ping), this);
-        connect(call, &QDBusPendingCallWatcher::finished, this,
-                [this](QDBusPendingCallWatcher* done) {
-                    done->deleteLater();
-                    asking = false;
-                    // A registry that took the call and has not answered yet is asked again; any
-                    // other answer, an error too, is what the bridge's own calls would get at once.
-                    const QDBusError::ErrorType error = done->error().type();
-                    if (error == QDBusError::NoReply || error == QDBusError::Timeout) {
-                        if (wanted) ask();
-                    } else if (wanted) {
-                        pass(true);
-                    }
-                });
+        when_answered(QDBusConnection(accessibility_name()).asyncCall(registered_events()),
+                      [this](QDBusPendingCallWatcher* done) {
+                          asking = false;
+                          // Any other answer, an error too, is what the bridge's own calls
+                          // would get at once.
+                          if (unanswered(done->error())) {
+                              ask();
+                          } else if (wanted && !passed) {
+                              passed = true;
+                              pass(true);
+                          }
+                      });
     }
 
     void pass(bool enabled) {
-        QMetaObject::invokeMethod(bridge, "enabledChanged", Qt::DirectConnection,
-                                  Q_ARG(bool, enabled));
+        bool ran = false;
+        // The bridge's adaptor to the accessibility bus is made the first time.
+        const std::vector<QObject*> made = objects_made_by([&] {
+            ran = QMetaObject::invokeMethod(bridge, "enabledChanged", Qt::DirectConnection,
+                                            Q_ARG(bool, enabled));
+        });
+        if (!ran) {
+            say_not_heard("enabledChanged(bool) did not run");
+            return;
+        }
+        for (QObject* object : made)
+            if (!adaptor && take_listener_news(object, accessibility_name(), this,
+                                               SLOT(listeners_changed(QDBusMessage))))
+                adaptor = object;
         if (enabled) tell_focus();
+    }
+
+    void pass_news() {
+        if (news_asking || held_news.empty()) return;
+        news_asking = true;
+        when_answered(QDBusConnection(accessibility_name()).asyncCall(registered_events()),
+                      [this](QDBusPendingCallWatcher* done) {
+                          news_asking = false;
+                          if (unanswered(done->error())) {
+                              pass_news();
+                              return;
+                          }
+                          std::vector<QDBusMessage> news;
+                          news.swap(held_news);
+                          for (const QDBusMessage& word : news)
+                              pass_listener_news(adaptor, word);
+                      });
+    }
+
+    void when_answered(const QDBusPendingCall& call,
+                       std::function<void(QDBusPendingCallWatcher*)> answered) {
+        auto* watcher = new QDBusPendingCallWatcher(call, this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [answered = std::move(answered)](QDBusPendingCallWatcher* done) {
+                    done->deleteLater();
+                    answered(done);
+                });
     }
 
     // What happened while the bridge was off went nowhere: a screen reader already listening
@@ -170,79 +297,68 @@ private:
         }
     }
 
-    QPlatformAccessibility* accessibility;
+    void say_not_heard(const char* why) {
+        if (said) return;
+        said = true;
+        std::fprintf(stderr,
+                     "vantresk: Qt's screen-reader bridge is not as this game knows it "
+                     "(%s): no screen reader will hear the game\n",
+                     why);
+    }
+
     QObject* bridge;
-    QObject* status;
-    std::unique_ptr<BusProbe> probe;
+    QObject* connection;
+    QObject* adaptor = nullptr;
+    std::vector<QDBusMessage> held_news;
+    bool news_asking = false;
+    QString address;
+    std::unique_ptr<BusProbe> session_probe;
+    std::unique_ptr<BusProbe> bus_probe;
+    bool forced = false;
     bool wanted = false;
+    bool reading = false;
     bool finding = false;
     bool reached = false;
     bool asking = false;
+    bool passed = false;
+    bool said = false;
 };
-
-// The objects with a signal connected to `receiver`'s slots.
-QObjectList senders_of(QObject* receiver) {
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    return QObjectPrivate::get(receiver)->senderList();
-#else
-    QObjectList found;
-    QObjectPrivate::ConnectionData* data = QObjectPrivate::get(receiver)->connections.loadRelaxed();
-    for (auto* connection = data ? data->senders : nullptr; connection;
-         connection = connection->next)
-        found.append(connection->sender);
-    return found;
-#endif
-}
-
-// The accessibility bus's address on the X root window, where the bus launcher puts it when it
-// has an X display; empty elsewhere.
-QString address_on_x_root() {
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    if (!native) return QString();
-    // Qt hands over a new QByteArray, as it does to its bridge.
-    std::unique_ptr<QByteArray> address(reinterpret_cast<QByteArray*>(
-        native->nativeResourceForIntegration(QByteArrayLiteral("AtspiBus"))));
-    return address ? QString::fromLatin1(*address) : QString();
-}
 
 }  // namespace
 
-void register_on_accessibility_bus() {
-    QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
-    if (!platform) return;
-    // The bridge's connection name, taken by a connection that failed at once: Qt's own
-    // connection, as the bridge is built, returns it rather than wait for the bus.
-    QDBusConnection::connectToBus(QString(), bus_name());
-    // Built here if no widget has asked for it yet, so that nothing queued for it has run.
-    QPlatformAccessibility* accessibility = platform->accessibility();
-    auto* bridge = dynamic_cast<QObject*>(accessibility);
-    // What tells the bridge that accessibility is on or off: its connection to the buses.
-    QObject* status = nullptr;
-    if (bridge && bridge->inherits("QSpiAccessibleBridge"))
-        for (QObject* sender : senders_of(bridge))
-            if (sender->metaObject()->indexOfSignal("enabledChanged(bool)") >= 0) status = sender;
-    if (!status) {
-        QDBusConnection::disconnectFromBus(bus_name());
-        return;
+GateOutcome gate_bridge(const QVersionNumber& built, const QVersionNumber& running,
+                        const std::function<void()>& build) {
+    if (!accessibility_gate_applies(built, running)) return GateOutcome::StoodAside;
+    const BridgeHooks hooks = build_bridge_quietly(build);
+    if (hooks.shipped) return GateOutcome::Shipped;
+    if (!hooks.bridge && !hooks.connection) return GateOutcome::NoBridge;
+    if (!hooks) {
+        std::fprintf(stderr,
+                     "vantresk: Qt's screen-reader bridge is not as this game knows it (no %s): "
+                     "no screen reader will hear the game\n",
+                     qPrintable(hooks.missing));
+        return GateOutcome::Unknown;
     }
-    auto* gate = new BridgeGate(accessibility, bridge, status);
-    QObject::disconnect(status, SIGNAL(enabledChanged(bool)), bridge, nullptr);
-    QObject::connect(status, SIGNAL(enabledChanged(bool)), gate, SLOT(enabled_changed(bool)));
-    const QString address = address_on_x_root();
-    if (!address.isEmpty()) gate->reach(address);
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    // Debian's Qt 5 bridge (a fix for programs run as root) queues a call that switches it on
-    // where the bus address came at once from the X root window: the gate does it instead.
-    // Where the address is still to come from org.a11y.Bus.GetAddress, that call would run
-    // first, on a connection not yet there, and the bridge would never ask again; the reply
-    // switches it on through the gate.
-    QCoreApplication::removePostedEvents(bridge, QEvent::MetaCall);
-    if (!address.isEmpty()) gate->enabled_changed(true);
-#endif
-    QDBusConnection::sessionBus().connect(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-        gate, SLOT(properties_changed(QString, QVariantMap, QStringList)));
+    if (hooks.reached_session) {
+        // What the bridge found on the session bus is on its way to it: its connection's word
+        // that accessibility is on, and Debian's Qt 5 also queues a call that switches it on,
+        // which would come before the accessibility bus's connection and leave the bridge on
+        // with nowhere to register. The gate passes "on" in their place.
+        if (!QObject::disconnect(hooks.connection, SIGNAL(enabledChanged(bool)), hooks.bridge,
+                                 SLOT(enabledChanged(bool))))
+            return GateOutcome::Shipped;
+        QCoreApplication::removePostedEvents(hooks.bridge, QEvent::MetaCall);
+    }
+    auto* gate = new BridgeGate(hooks.bridge, hooks.connection);
+    gate->start();
+    return GateOutcome::Gated;
+}
+
+void register_on_accessibility_bus() {
+    // Built here if no widget has asked for it yet.
+    gate_bridge(QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR, QT_VERSION_PATCH),
+                QVersionNumber::fromString(QLatin1String(qVersion())),
+                [] { QAccessible::isActive(); });
 }
 
 #include "register_on_accessibility_bus.moc"

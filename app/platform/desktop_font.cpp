@@ -268,6 +268,12 @@ private:
         });
     }
 
+    // Qt's own sessionBus() is left unconnected once the accessibility gate has built Qt's
+    // bridge: the program's own connection, made now that the bus has answered.
+    static QDBusConnection session_bus() {
+        return QDBusConnection::connectToBus(session_bus_address(), QLatin1String(kSessionBusName));
+    }
+
     template <typename Take>
     void read(const QString& key, Take take) {
         QDBusMessage call = QDBusMessage::createMethodCall(
@@ -276,8 +282,7 @@ private:
             QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
         call << QStringLiteral("org.gnome.desktop.interface") << key;
         ++pending;
-        auto* watcher =
-            new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+        auto* watcher = new QDBusPendingCallWatcher(session_bus().asyncCall(call), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, take](QDBusPendingCallWatcher* done) {
                     done->deleteLater();

@@ -1,0 +1,231 @@
+// SPDX-FileCopyrightText: The Vantresk developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "accessibility_gate.h"
+
+#include <private/qhooks_p.h>
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QMetaObject>
+#include <QObject>
+#include <QVariantList>
+#include <QtGlobal>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The minor versions whose bridge the gate was tried with: Debian 12's Qt 5 and Qt 6, Debian
+// 13's Qt 6, and unstable's.
+constexpr std::array<std::pair<int, int>, 4> kTriedVersions{{{5, 15}, {6, 4}, {6, 8}, {6, 11}}};
+
+bool tried(const QVersionNumber& version) {
+    return std::any_of(kTriedVersions.begin(), kTriedVersions.end(), [&](const auto& tried) {
+        return version.majorVersion() == tried.first && version.minorVersion() == tried.second;
+    });
+}
+
+// Qt calls these hooks as each QObject is made and destroyed, in every thread; they are meant
+// for tools that list a program's objects. While set, the objects made on the installing thread
+// are kept, and those destroyed again dropped.
+class Recorder {
+public:
+    Recorder() : thread(std::this_thread::get_id()) {
+        previous_add = qtHookData[QHooks::AddQObject];
+        previous_remove = qtHookData[QHooks::RemoveQObject];
+        current.store(this);
+        qtHookData[QHooks::AddQObject] = reinterpret_cast<quintptr>(&added);
+        qtHookData[QHooks::RemoveQObject] = reinterpret_cast<quintptr>(&removed);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+    ~Recorder() {
+        qtHookData[QHooks::AddQObject] = previous_add;
+        qtHookData[QHooks::RemoveQObject] = previous_remove;
+        current.store(nullptr);
+    }
+
+    // Whether this Qt calls the hooks at all.
+    static bool available() {
+        return qtHookData[QHooks::HookDataVersion] >= 1 &&
+               qtHookData[QHooks::HookDataSize] > QHooks::RemoveQObject;
+    }
+
+    std::vector<QObject*> made;
+
+private:
+    using Hook = void (*)(QObject*);
+
+    static void added(QObject* object) {
+        Recorder* recorder = current.load();
+        if (!recorder) return;
+        if (std::this_thread::get_id() == recorder->thread) recorder->made.push_back(object);
+        if (recorder->previous_add) reinterpret_cast<Hook>(recorder->previous_add)(object);
+    }
+    static void removed(QObject* object) {
+        Recorder* recorder = current.load();
+        if (!recorder) return;
+        if (std::this_thread::get_id() == recorder->thread) {
+            auto& made = recorder->made;
+            made.erase(std::remove(made.begin(), made.end(), object), made.end());
+        }
+        if (recorder->previous_remove) reinterpret_cast<Hook>(recorder->previous_remove)(object);
+    }
+
+    static std::atomic<Recorder*> current;
+    std::thread::id thread;
+    quintptr previous_add = 0;
+    quintptr previous_remove = 0;
+};
+
+std::atomic<Recorder*> Recorder::current{nullptr};
+
+// libdbus reads DBUS_SESSION_BUS_ADDRESS at the process's first connection to the session bus,
+// and Qt keeps its default connection, failed or not: an address of no transport fails at once,
+// and the bridge, finding no session bus, asks nothing of it, not even the X root window's
+// address. Newer Qt 6 connects to an AT_SPI_BUS_ADDRESS at once, and switches on. Set through Qt,
+// whose own readers wait for its lock; libdbus reads it on Qt's connection thread while this
+// thread waits for that connection.
+class HiddenBuses {
+public:
+    HiddenBuses()
+        : session(qgetenv(kSession)),
+          had_session(qEnvironmentVariableIsSet(kSession)),
+          atspi(qgetenv(kAtspi)),
+          had_atspi(qEnvironmentVariableIsSet(kAtspi)) {
+        qputenv(kSession, QByteArrayLiteral("disabled:"));
+        qunsetenv(kAtspi);
+    }
+    HiddenBuses(const HiddenBuses&) = delete;
+    HiddenBuses& operator=(const HiddenBuses&) = delete;
+    ~HiddenBuses() {
+        restore(kSession, session, had_session);
+        restore(kAtspi, atspi, had_atspi);
+    }
+
+private:
+    static constexpr const char* kSession = "DBUS_SESSION_BUS_ADDRESS";
+    static constexpr const char* kAtspi = "AT_SPI_BUS_ADDRESS";
+
+    static void restore(const char* name, const QByteArray& value, bool had) {
+        if (had)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+
+    QByteArray session;
+    bool had_session;
+    QByteArray atspi;
+    bool had_atspi;
+};
+
+QString registry() { return QStringLiteral("org.a11y.atspi.Registry"); }
+QString registry_path() { return QStringLiteral("/org/a11y/atspi/registry"); }
+// The name Qt gives its bridge's connection to the accessibility bus.
+QString bridge_bus_name() { return QStringLiteral("a11y"); }
+
+// What the registry says when a screen reader's listeners change, and the bridge's slot for it.
+constexpr std::array<std::pair<const char*, const char*>, 2> kListenerNews{{
+    {"EventListenerRegistered", "eventListenerRegistered(QString,QString)"},
+    {"EventListenerDeregistered", "eventListenerDeregistered(QString,QString)"},
+}};
+
+bool has_slot(const QObject* object, const char* signature) {
+    return object->metaObject()->indexOfSlot(signature) >= 0;
+}
+
+}  // namespace
+
+bool accessibility_gate_applies(const QVersionNumber& built, const QVersionNumber& running) {
+    return built.majorVersion() == running.majorVersion() && tried(built) && tried(running);
+}
+
+bool accessibility_gate_applies() {
+    return accessibility_gate_applies(
+        QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR, QT_VERSION_PATCH),
+        QVersionNumber::fromString(QLatin1String(qVersion())));
+}
+
+BridgeHooks build_bridge_quietly(const std::function<void()>& build) {
+    BridgeHooks hooks;
+    // Without them nothing is built here: the bridge is built later, as Qt ships it.
+    if (!Recorder::available()) {
+        hooks.shipped = true;
+        return hooks;
+    }
+    std::vector<QObject*> made;
+    {
+        Recorder recorder;
+        const HiddenBuses hidden;
+        build();
+        // Made already, or failed at once: the bus is still hidden from a new connection.
+        hooks.reached_session = QDBusConnection::sessionBus().isConnected();
+        made = std::move(recorder.made);
+    }
+    for (QObject* object : made) {
+        if (object->inherits("QSpiAccessibleBridge") && has_slot(object, "enabledChanged(bool)"))
+            hooks.bridge = object;
+        if (object->metaObject()->indexOfSignal("enabledChanged(bool)") >= 0 &&
+            has_slot(object, "connectA11yBus(QString)"))
+            hooks.connection = object;
+    }
+    // Neither where the platform has no AT-SPI bridge.
+    if (hooks.bridge && !hooks.connection)
+        hooks.missing = QStringLiteral("connectA11yBus(QString) beside the bridge");
+    else if (!hooks.bridge && hooks.connection)
+        hooks.missing = QStringLiteral("QSpiAccessibleBridge::enabledChanged(bool)");
+    return hooks;
+}
+
+std::vector<QObject*> objects_made_by(const std::function<void()>& make) {
+    if (!Recorder::available()) {
+        make();
+        return {};
+    }
+    Recorder recorder;
+    make();
+    return std::move(recorder.made);
+}
+
+bool take_listener_news(QObject* adaptor, const QString& own_bus, QObject* receiver,
+                        const char* member) {
+    for (const auto& news : kListenerNews)
+        if (!has_slot(adaptor, news.second)) return false;
+    QDBusConnection bridge_bus(bridge_bus_name());
+    QDBusConnection own(own_bus);
+    bool taken = false;
+    for (const auto& [signal, slot] : kListenerNews) {
+        const QByteArray method = QByteArray::number(QSLOT_CODE) + slot;
+        const QString name = QLatin1String(signal);
+        if (!bridge_bus.disconnect(registry(), registry_path(), registry(), name, adaptor,
+                                   method.constData()))
+            continue;
+        if (own.connect(registry(), registry_path(), registry(), name, receiver, member))
+            taken = true;
+        else
+            bridge_bus.connect(registry(), registry_path(), registry(), name, adaptor,
+                               method.constData());
+    }
+    return taken;
+}
+
+bool pass_listener_news(QObject* adaptor, const QDBusMessage& word) {
+    // The bus and the event; at-spi2-core 2.46 and later add the event's properties, which the
+    // bridge's slot, like Qt's own delivery, leaves out.
+    const QVariantList arguments = word.arguments();
+    if (arguments.size() < 2) return false;
+    for (const auto& [signal, slot] : kListenerNews) {
+        if (word.member() != QLatin1String(signal)) continue;
+        const QByteArray method(slot);
+        return QMetaObject::invokeMethod(
+            adaptor, method.left(method.indexOf('(')).constData(), Qt::DirectConnection,
+            Q_ARG(QString, arguments.at(0).toString()), Q_ARG(QString, arguments.at(1).toString()));
+    }
+    return false;
+}
