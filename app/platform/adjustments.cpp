@@ -137,11 +137,13 @@ constexpr Adjustment kTable[] = {
      before_application(round_below_96_dpi)},
 #endif
     {"accessibility_gate",
-     "The screen-reader bridge blocks the user interface thread on a registry or bus that takes "
-     "calls and never answers: 25 s for each call, without bound on a stopped bus.",
-     "Qt 5.15, 6.4; X and Wayland",
+     "The screen-reader bridge blocks the user interface thread on a session bus, bus launcher, "
+     "registry or accessibility bus that takes calls and never answers: 25 s for each call, "
+     "without bound on a stopped session bus.",
+     "Qt 5.15, 6.4 (seen); 6.8, 6.11 (the same calls in their sources); X and Wayland",
      kQt5, kNewestTestedQt6, kPrivate, no_override,
-     "joins the tree: screen_reader_e2e, stuck_accessibility_e2e",
+     "window and play not held, joins the tree once resumed: stuck_accessibility_e2e, "
+     "screen_reader_e2e; every part of the bridge it drives found: accessibility_gate_test",
      application_built(register_on_accessibility_bus)},
 
     {"desktop_font",
