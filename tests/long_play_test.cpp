@@ -88,8 +88,13 @@ private slots:
             if (box->accessibleName() == widget) target = box;
         QVERIFY(target);
 
-        if (!cache_used())
-            QSKIP("this Qt's QPixmapCache does not declare totalUsed(), which the test reads");
+        if (!cache_used()) {
+            // QSKIP with one argument fails clang's pedantic check of variadic macros.
+            QTest::qSkip(
+                "this Qt's QPixmapCache does not declare totalUsed(), which the test reads",
+                __FILE__, __LINE__);
+            return;
+        }
         for (int i = 0; i < kFirstPresses; ++i)
             press(target);
         const std::optional<int> used = cache_used();
