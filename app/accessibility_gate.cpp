@@ -20,9 +20,11 @@
 
 namespace {
 
-// The minor versions whose bridge the gate was tried with: Debian 12's Qt 5 and Qt 6, Debian
-// 13's Qt 6, and unstable's.
-constexpr std::array<std::pair<int, int>, 4> kTriedVersions{{{5, 15}, {6, 4}, {6, 8}, {6, 11}}};
+// The minor versions whose bridge the gate was tried with: Debian 12's Qt 5 and Qt 6, and
+// Debian 13's Qt 5. Built with the buses hidden, the bridges of Debian 13's Qt 6.8 and
+// unstable's 6.11 crashed the program on X before its window showed, now and then: there the
+// gate stands aside and the bridge is as Qt ships it.
+constexpr std::array<std::pair<int, int>, 2> kTriedVersions{{{5, 15}, {6, 4}}};
 
 bool tried(const QVersionNumber& version) {
     return std::any_of(kTriedVersions.begin(), kTriedVersions.end(), [&](const auto& tried) {

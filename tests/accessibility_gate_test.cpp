@@ -78,9 +78,19 @@ class AccessibilityGateTest : public QObject {
 private Q_SLOTS:
     // No bus reached by anything the test builds, should the gate fail to hide one. Through
     // Qt, whose own readers, Qt Test's watchdog thread among them, wait for its lock.
+    // Most functions drive the real bridge of this build's Qt, which the gate leaves as Qt ships
+    // it where it stands aside.
     void init() {
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/a11y");
+        static const QByteArray aside = QByteArrayLiteral("the gate stands aside for Qt ") +
+                                        qVersion() + ": the bridge is as Qt ships it";
+        const QByteArray function = QTest::currentTestFunction();
+        const bool drives =
+            function != "knownVersions" && function != "standsAsideOutsideTheVersionsItKnows";
+        // QSKIP with one argument fails clang's pedantic check of variadic macros.
+        if (drives && !accessibility_gate_applies())
+            QTest::qSkip(aside.constData(), __FILE__, __LINE__);
     }
 
     void knownVersions_data() {
@@ -93,16 +103,14 @@ private Q_SLOTS:
                                                   << "5.15.15" << true;
         QTest::newRow("Debian 12's Qt 6") << "6.4.2"
                                           << "6.4.2" << true;
-        QTest::newRow("Debian 13's Qt 6") << "6.8.2"
-                                          << "6.8.2" << true;
-        QTest::newRow("built on 6.8, run on unstable's") << "6.8.2"
-                                                         << "6.11.0" << true;
-        QTest::newRow("run on an untried Qt 6") << "6.8.2"
-                                                << "6.9.1" << false;
+        QTest::newRow("built on 6.4, run on a newer Qt 6") << "6.4.2"
+                                                           << "6.8.2" << false;
+        QTest::newRow("Debian 13's Qt 6, where the gate crashed") << "6.8.2"
+                                                                  << "6.8.2" << false;
+        QTest::newRow("unstable's Qt 6, where the gate crashed") << "6.11.0"
+                                                                 << "6.11.0" << false;
         QTest::newRow("built on an untried Qt 6") << "6.5.3"
-                                                  << "6.8.2" << false;
-        QTest::newRow("a newer Qt 6") << "6.11.0"
-                                      << "6.12.0" << false;
+                                                  << "6.4.2" << false;
         QTest::newRow("an older Qt 5") << "5.12.8"
                                        << "5.12.8" << false;
         QTest::newRow("Qt 7") << "7.0.0"
@@ -119,7 +127,7 @@ private Q_SLOTS:
                  applies);
     }
 
-    // This build's Qt is one the gate knows: a Qt it does not know fails here first.
+    // This build's Qt is one the gate knows, where it was tried.
     void knowsThisBuildsQt() { QVERIFY(accessibility_gate_applies()); }
 
     void findsEveryPartOfTheRealBridge() {

@@ -40,6 +40,30 @@ JOIN = 30
 """How long the game may take to join the tree once what was stuck goes on."""
 
 
+# The Qt versions (major, minor) for which the game's accessibility gate acts
+# (app/accessibility_gate.cpp); with any other, Qt's bridge makes its own blocking calls.
+GATED_QT = {(5, 15), (6, 4)}
+
+
+def linked_qt(program):
+    """The (major, minor) of the Qt Core the program links, as the dynamic loader finds it."""
+    out = subprocess.run(["ldd", program], capture_output=True, text=True, check=True).stdout
+    for path in re.findall(r"=> (\S*libQt\dCore\.so\S*)", out):
+        found = re.search(r"libQt\dCore\.so\.(\d+)\.(\d+)", os.path.realpath(path))
+        if found:
+            return int(found.group(1)), int(found.group(2))
+    return None
+
+
+@pytest.fixture(autouse=True)
+def gated(program):
+    """Skips where the gate stands aside for the program's Qt."""
+    qt = linked_qt(program)
+    if qt not in GATED_QT:
+        pytest.skip(f"the accessibility gate stands aside for Qt {qt}: Qt's bridge as it ships "
+                    "waits for what is stuck")
+
+
 class Stopped:
     """A process stopped with SIGSTOP until ``resume``."""
 
