@@ -301,12 +301,18 @@ class Sway(Compositor):
     def title_bar(self, run):
         """sway's own decoration: the window's border is "normal", with a title bar, where a
         client that draws its own frame gets "csd" and none."""
+        seen = [None]
+
+        # The window is in the tree before its decoration is settled, with a border of "none"
+        # until then: waited for, as a client drawing its own frame keeps "csd" or "none".
         def framed():
             run.expect_running("before its window showed")
-            return self.window_of(run.pid)
+            node = self.window_of(run.pid)
+            seen[:] = [node]
+            return node if node and node["border"] == "normal" else None
         node = processes.wait_for(framed, 30)
-        assert node, f"no window of the game's in sway's tree: {self.tree()}"
-        assert node["border"] == "normal", f"sway draws no title bar: border {node['border']}"
+        assert seen[0], f"no window of the game's in sway's tree: {self.tree()}"
+        assert node, f"sway draws no title bar: border {seen[0]['border']}"
         height = node["deco_rect"]["height"]
         assert height >= sessions.TITLE_BAR, f"sway's title bar is {height} pixels high"
         return f"sway's own, {height} pixels high"
