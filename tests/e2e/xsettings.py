@@ -35,7 +35,7 @@ class Manager:
         self.window.change_property(x.atom("_XSETTINGS_SETTINGS"), x.atom("_XSETTINGS_SETTINGS"),
                                     8, settings_property(strings))
         self.window.set_selection_owner(selection, X.CurrentTime)
-        # Clients already running learn of a new manager so, as the specification asks.
+        # Clients already running learn of a new manager from this MANAGER message.
         x.root.send_event(protocol_event.ClientMessage(
             window=x.root, client_type=x.atom("MANAGER"),
             data=(32, [X.CurrentTime, selection, self.window.id, 0, 0])),
