@@ -9,11 +9,12 @@
 #include <QDBusConnection>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <QVariantList>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -34,22 +35,27 @@ bool tried(const QVersionNumber& version) {
 
 // Qt calls these hooks as each QObject is made and destroyed, in every thread; they are meant
 // for tools that list a program's objects. While set, the objects made on the installing thread
-// are kept, and those destroyed again dropped.
+// are kept, and dropped again when destroyed on any thread: Qt's D-Bus code makes objects here
+// that it moves to its connection thread and deletes there, while this thread goes on. One lock
+// guards the list and the recorder itself, which a hook already called on another thread may
+// still reach as the recorder goes.
 class Recorder {
 public:
     Recorder() : thread(std::this_thread::get_id()) {
+        const std::lock_guard<std::mutex> hold(lock);
         previous_add = qtHookData[QHooks::AddQObject];
         previous_remove = qtHookData[QHooks::RemoveQObject];
-        current.store(this);
+        current = this;
         qtHookData[QHooks::AddQObject] = reinterpret_cast<quintptr>(&added);
         qtHookData[QHooks::RemoveQObject] = reinterpret_cast<quintptr>(&removed);
     }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
     ~Recorder() {
+        const std::lock_guard<std::mutex> hold(lock);
         qtHookData[QHooks::AddQObject] = previous_add;
         qtHookData[QHooks::RemoveQObject] = previous_remove;
-        current.store(nullptr);
+        current = nullptr;
     }
 
     // Whether this Qt calls the hooks at all.
@@ -58,34 +64,52 @@ public:
                qtHookData[QHooks::HookDataSize] > QHooks::RemoveQObject;
     }
 
-    std::vector<QObject*> made;
+    // The objects made so far that are still there and still belong to this thread: no other
+    // thread may delete those, so they stay safe to look at once the recorder is gone.
+    std::vector<QObject*> made_here() {
+        QThread* const this_thread = QThread::currentThread();
+        const std::lock_guard<std::mutex> hold(lock);
+        std::vector<QObject*> here;
+        for (QObject* object : made)
+            if (object->thread() == this_thread) here.push_back(object);
+        return here;
+    }
 
 private:
     using Hook = void (*)(QObject*);
 
     static void added(QObject* object) {
-        Recorder* recorder = current.load();
-        if (!recorder) return;
-        if (std::this_thread::get_id() == recorder->thread) recorder->made.push_back(object);
-        if (recorder->previous_add) reinterpret_cast<Hook>(recorder->previous_add)(object);
+        quintptr previous = 0;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (!current) return;
+            if (std::this_thread::get_id() == current->thread) current->made.push_back(object);
+            previous = current->previous_add;
+        }
+        if (previous) reinterpret_cast<Hook>(previous)(object);
     }
     static void removed(QObject* object) {
-        Recorder* recorder = current.load();
-        if (!recorder) return;
-        if (std::this_thread::get_id() == recorder->thread) {
-            auto& made = recorder->made;
+        quintptr previous = 0;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (!current) return;
+            auto& made = current->made;
             made.erase(std::remove(made.begin(), made.end(), object), made.end());
+            previous = current->previous_remove;
         }
-        if (recorder->previous_remove) reinterpret_cast<Hook>(recorder->previous_remove)(object);
+        if (previous) reinterpret_cast<Hook>(previous)(object);
     }
 
-    static std::atomic<Recorder*> current;
+    static std::mutex lock;
+    static Recorder* current;
+    std::vector<QObject*> made;
     std::thread::id thread;
     quintptr previous_add = 0;
     quintptr previous_remove = 0;
 };
 
-std::atomic<Recorder*> Recorder::current{nullptr};
+std::mutex Recorder::lock;
+Recorder* Recorder::current = nullptr;
 
 // libdbus reads DBUS_SESSION_BUS_ADDRESS at the process's first connection to the session bus,
 // and Qt keeps its default connection, failed or not: an address of no transport fails at once,
@@ -168,7 +192,7 @@ BridgeHooks build_bridge_quietly(const std::function<void()>& build) {
         build();
         // Made already, or failed at once: the bus is still hidden from a new connection.
         hooks.reached_session = QDBusConnection::sessionBus().isConnected();
-        made = std::move(recorder.made);
+        made = recorder.made_here();
     }
     for (QObject* object : made) {
         if (object->inherits("QSpiAccessibleBridge") && has_slot(object, "enabledChanged(bool)"))
@@ -192,7 +216,7 @@ std::vector<QObject*> objects_made_by(const std::function<void()>& make) {
     }
     Recorder recorder;
     make();
-    return std::move(recorder.made);
+    return recorder.made_here();
 }
 
 bool take_listener_news(QObject* adaptor, const QString& own_bus, QObject* receiver,
