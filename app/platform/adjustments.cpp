@@ -140,8 +140,8 @@ constexpr Adjustment kTable[] = {
      "The screen-reader bridge blocks the user interface thread on a session bus, bus launcher, "
      "registry or accessibility bus that takes calls and never answers: 25 s for each call, "
      "without bound on a stopped session bus.",
-     "Qt 5.15, 6.4 (seen; the gate acts there alone: with 6.8 and 6.11 it crashed the program "
-     "on X now and then, and stands aside); X and Wayland",
+     "Qt 5.15, 6.4, 6.11 (the gate acts with these alone: Qt 6.8's platform services connect "
+     "to the session bus before it can act); X and Wayland",
      kQt5, kNewestTestedQt6, kPrivate, no_override,
      "window and play not held, joins the tree once resumed: stuck_accessibility_e2e, "
      "screen_reader_e2e; every part of the bridge it drives found: accessibility_gate_test",
