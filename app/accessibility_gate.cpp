@@ -22,10 +22,9 @@
 namespace {
 
 // The minor versions whose bridge the gate was tried with: Debian 12's Qt 5 and Qt 6, Debian 13's
-// Qt 5, and unstable's Qt 6.11. Debian 13's Qt 6.8 is left out: its platform services connect
-// Qt's default session bus connection as the platform integration is made, before the gate can
-// hide the bus, and the bridge then reads its status over that connection with blocking calls.
-constexpr std::array<std::pair<int, int>, 3> kTriedVersions{{{5, 15}, {6, 4}, {6, 11}}};
+// Qt 5 and Qt 6.8 (with its platform services kept off the session bus, portal_services_later.h),
+// and unstable's Qt 6.11.
+constexpr std::array<std::pair<int, int>, 4> kTriedVersions{{{5, 15}, {6, 4}, {6, 8}, {6, 11}}};
 
 bool tried(const QVersionNumber& version) {
     return std::any_of(kTriedVersions.begin(), kTriedVersions.end(), [&](const auto& tried) {

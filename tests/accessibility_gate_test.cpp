@@ -103,11 +103,10 @@ private Q_SLOTS:
                                                   << "5.15.15" << true;
         QTest::newRow("Debian 12's Qt 6") << "6.4.2"
                                           << "6.4.2" << true;
-        QTest::newRow("built on 6.4, run on a newer Qt 6") << "6.4.2"
-                                                           << "6.8.2" << false;
-        QTest::newRow("Debian 13's Qt 6, whose services reach the session bus first")
-            << "6.8.2"
-            << "6.8.2" << false;
+        QTest::newRow("built on 6.4, run on an untried Qt 6") << "6.4.2"
+                                                              << "6.5.3" << false;
+        QTest::newRow("Debian 13's Qt 6") << "6.8.2"
+                                          << "6.8.2" << true;
         QTest::newRow("unstable's Qt 6") << "6.11.0"
                                          << "6.11.0" << true;
         QTest::newRow("built on an untried Qt 6") << "6.5.3"

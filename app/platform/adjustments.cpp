@@ -27,6 +27,7 @@
 #include "assume_96_dpi_without_xft.h"
 #include "desktop_font.h"
 #include "exit_before_wayland_teardown.h"
+#include "portal_services_later.h"
 #include "prefer_xwayland_on_gnome.h"
 #include "register_on_accessibility_bus.h"
 #include "scale_to_screen_density.h"
@@ -136,12 +137,21 @@ constexpr Adjustment kTable[] = {
      "density and its rounding: whole_below_96_dpi_test",
      before_application(round_below_96_dpi)},
 #endif
+    {"portal_services_off_the_bus",
+     "The platform services ask the desktop portal for its version as the platform integration "
+     "is made, which opens Qt's default session bus connection there and then: on a stopped bus "
+     "daemon the window never shows, and the screen-reader bridge then reads its status over "
+     "that connection with blocking calls, before the accessibility gate can act.",
+     "Qt 6.8; X and Wayland (openbox, weston)",
+     QtVersion{6, 8}, QtVersion{6, 8}, kDocumented, user_sets("QT_NO_XDG_DESKTOP_PORTAL"),
+     "window and play not held: stuck_accessibility_e2e",
+     before_and_built(keep_portal_services_off_the_bus, end_keeping_portal_services_off)},
+
     {"accessibility_gate",
      "The screen-reader bridge blocks the user interface thread on a session bus, bus launcher, "
      "registry or accessibility bus that takes calls and never answers: 25 s for each call, "
      "without bound on a stopped session bus.",
-     "Qt 5.15, 6.4, 6.11 (the gate acts with these alone: Qt 6.8's platform services connect "
-     "to the session bus before it can act); X and Wayland",
+     "Qt 5.15, 6.4, 6.8, 6.11 (the gate acts with these alone); X and Wayland",
      kQt5, kNewestTestedQt6, kPrivate, no_override,
      "window and play not held, joins the tree once resumed: stuck_accessibility_e2e, "
      "screen_reader_e2e; every part of the bridge it drives found: accessibility_gate_test",

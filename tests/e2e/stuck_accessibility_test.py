@@ -42,7 +42,7 @@ JOIN = 30
 
 # The Qt versions (major, minor) for which the game's accessibility gate acts
 # (app/accessibility_gate.cpp); with any other, Qt's bridge makes its own blocking calls.
-GATED_QT = {(5, 15), (6, 4), (6, 11)}
+GATED_QT = {(5, 15), (6, 4), (6, 8), (6, 11)}
 
 
 def linked_qt(program):

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "portal_services_later.h"
 #include "skip_opengl_probe.h"
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include "shared_memory_buffers.h"
@@ -150,6 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bound{"xwayland_64", "xwayland_on_gnome", k64, k64, true},
         Bound{"xwayland_68", "xwayland_on_gnome", k68, k68, false},
         Bound{"xwayland_qt5", "xwayland_on_gnome", k515, k515, false},
+        Bound{"portal_64", "portal_services_off_the_bus", k64, k64, false},
+        Bound{"portal_built_64_runs_68", "portal_services_off_the_bus", k64, k68, true},
+        Bound{"portal_611", "portal_services_off_the_bus", k68, QtVersion{6, 11}, false},
         Bound{"not_a_version", "gtk_theme_left_out", kBuiltQt, read_qt_version("six"), false}),
     [](const testing::TestParamInfo<Bound>& info) { return info.param.name; });
 
@@ -189,6 +193,8 @@ std::vector<Effect> effects() {
          "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none"},
         {"no_wayland_title_bar", draw_no_wayland_title_bar, "QT_WAYLAND_DISABLE_WINDOWDECORATION",
          "1"},
+        {"portal_services_off_the_bus", keep_portal_services_off_the_bus,
+         "QT_NO_XDG_DESKTOP_PORTAL", "1"},
     };
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     rows.push_back({"shared_memory_buffers", use_shared_memory_buffers,
@@ -201,6 +207,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, Effects, testing::ValuesIn(effects()),
                          [](const testing::TestParamInfo<Effect>& info) {
                              return info.param.name;
                          });
+
+// Qt reads it as its services are made; a program started later would keep the portal off.
+TEST(PortalServices, BackOnTheBusOnceTheApplicationIsBuilt) {
+    keep_portal_services_off_the_bus();
+    end_keeping_portal_services_off();
+    EXPECT_EQ(read_env("QT_NO_XDG_DESKTOP_PORTAL"), EnvValue());
+}
 
 TEST(RasterWidgets, AreForced) {
     force_raster_widgets();
