@@ -15,7 +15,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QVersionNumber>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -225,6 +227,46 @@ private Q_SLOTS:
     }
 
     // The offscreen platform, as any without an AT-SPI bridge.
+    // Qt's D-Bus code makes objects on this thread, moves them to its connection thread and
+    // deletes them there while this thread goes on: the gate must be given neither.
+    void leavesOutObjectsGoneToAnotherThread() {
+        QThread worker;
+        worker.start();
+        QObject* kept = nullptr;
+        QObject* moved = nullptr;
+        QObject* deleted_there = nullptr;
+        const std::vector<QObject*> made = objects_made_by([&] {
+            kept = new QObject;
+            moved = new QObject;
+            moved->moveToThread(&worker);
+            deleted_there = new QObject;
+            deleted_there->moveToThread(&worker);
+            QMetaObject::invokeMethod(
+                deleted_there, [deleted_there] { delete deleted_there; },
+                Qt::BlockingQueuedConnection);
+        });
+        const auto has = [&](const QObject* object) {
+            return std::find(made.begin(), made.end(), object) != made.end();
+        };
+        const bool recorded = !made.empty();
+        const bool kept_given = has(kept);
+        const bool moved_given = has(moved);
+        const bool deleted_given = has(deleted_there);
+        delete kept;
+        QMetaObject::invokeMethod(
+            moved, [moved] { delete moved; }, Qt::BlockingQueuedConnection);
+        worker.quit();
+        worker.wait();
+        if (!recorded) {
+            // QSKIP with one argument fails clang's pedantic check of variadic macros.
+            QTest::qSkip("this Qt calls no object hooks", __FILE__, __LINE__);
+            return;
+        }
+        QVERIFY(kept_given);
+        QVERIFY(!moved_given);
+        QVERIFY(!deleted_given);
+    }
+
     void quietWithoutABridge() {
         QCOMPARE(gate_bridge(QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR),
                              QVersionNumber(QT_VERSION_MAJOR, QT_VERSION_MINOR), [] {}),
