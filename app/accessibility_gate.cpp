@@ -14,6 +14,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -150,8 +151,6 @@ private:
     bool had_atspi;
 };
 
-QString registry() { return QStringLiteral("org.a11y.atspi.Registry"); }
-QString registry_path() { return QStringLiteral("/org/a11y/atspi/registry"); }
 // The name Qt gives its bridge's connection to the accessibility bus.
 QString bridge_bus_name() { return QStringLiteral("a11y"); }
 
@@ -253,4 +252,17 @@ bool pass_listener_news(QObject* adaptor, const QDBusMessage& word) {
             Q_ARG(QString, arguments.at(0).toString()), Q_ARG(QString, arguments.at(1).toString()));
     }
     return false;
+}
+
+QString registry() { return QStringLiteral("org.a11y.atspi.Registry"); }
+QString registry_path() { return QStringLiteral("/org/a11y/atspi/registry"); }
+
+void say_bridge_not_known(const QString& what) {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::fprintf(stderr,
+                 "vantresk: Qt's screen-reader bridge is not as this game knows it (%s): no screen "
+                 "reader will hear the game\n",
+                 qPrintable(what));
 }

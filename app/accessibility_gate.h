@@ -85,3 +85,11 @@ bool take_listener_news(QObject* adaptor, const QString& own_bus, QObject* recei
 // Passes on to the bridge's `adaptor` the registry's `word` that listeners changed; returns
 // whether the adaptor took it.
 bool pass_listener_news(QObject* adaptor, const QDBusMessage& word);
+
+// The AT-SPI registry's name, which is also its interface, and its object path.
+QString registry();
+QString registry_path();
+
+// Says once on standard error that Qt's bridge is not as the gate knows it (`what` is missing or
+// failed), so that no screen reader will hear the game.
+void say_bridge_not_known(const QString& what);

@@ -23,7 +23,6 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -42,8 +41,6 @@ QString launcher() { return QStringLiteral("org.a11y.Bus"); }
 QString launcher_path() { return QStringLiteral("/org/a11y/bus"); }
 QString status_interface() { return QStringLiteral("org.a11y.Status"); }
 QString properties_interface() { return QStringLiteral("org.freedesktop.DBus.Properties"); }
-QString registry() { return QStringLiteral("org.a11y.atspi.Registry"); }
-QString registry_path() { return QStringLiteral("/org/a11y/atspi/registry"); }
 
 // A call that the answering process's main loop must answer itself: D-Bus libraries answer
 // org.freedesktop.DBus.Peer on their own, GDBus from a thread of its own while the main loop is
@@ -211,7 +208,7 @@ private:
         // nothing to the bridge while it takes accessibility for off, as it does here.
         if (!QMetaObject::invokeMethod(connection, "connectA11yBus", Qt::DirectConnection,
                                        Q_ARG(QString, address))) {
-            say_not_heard("connectA11yBus(QString) did not run");
+            say_bridge_not_known(QStringLiteral("connectA11yBus(QString) did not run"));
             return;
         }
         QDBusConnection::connectToBus(address, accessibility_name());
@@ -244,7 +241,7 @@ private:
                                             Q_ARG(bool, enabled));
         });
         if (!ran) {
-            say_not_heard("enabledChanged(bool) did not run");
+            say_bridge_not_known(QStringLiteral("enabledChanged(bool) did not run"));
             return;
         }
         for (QObject* object : made)
@@ -297,15 +294,6 @@ private:
         }
     }
 
-    void say_not_heard(const char* why) {
-        if (said) return;
-        said = true;
-        std::fprintf(stderr,
-                     "vantresk: Qt's screen-reader bridge is not as this game knows it "
-                     "(%s): no screen reader will hear the game\n",
-                     why);
-    }
-
     QObject* bridge;
     QObject* connection;
     QObject* adaptor = nullptr;
@@ -321,7 +309,6 @@ private:
     bool reached = false;
     bool asking = false;
     bool passed = false;
-    bool said = false;
 };
 
 }  // namespace
@@ -333,10 +320,7 @@ GateOutcome gate_bridge(const QVersionNumber& built, const QVersionNumber& runni
     if (hooks.shipped) return GateOutcome::Shipped;
     if (!hooks.bridge && !hooks.connection) return GateOutcome::NoBridge;
     if (!hooks) {
-        std::fprintf(stderr,
-                     "vantresk: Qt's screen-reader bridge is not as this game knows it (no %s): "
-                     "no screen reader will hear the game\n",
-                     qPrintable(hooks.missing));
+        say_bridge_not_known(QStringLiteral("no ") + hooks.missing);
         return GateOutcome::Unknown;
     }
     if (hooks.reached_session) {
